@@ -1,0 +1,32 @@
+#ifndef QM2TXT_FORMAT_IMAGE_H
+#define QM2TXT_FORMAT_IMAGE_H
+
+#include <cstddef>
+#include <cstdio>
+
+#include "format/tokens.h"
+
+/* The bytes of a tokenised file after its magic byte; offsets are into bytes. */
+struct source_image {
+    const unsigned char *bytes;
+    std::size_t length;
+    std::size_t symbol_table;
+};
+
+/* Every read of the image goes through here: a byte past its end reads as 0. */
+inline unsigned byte_at(const source_image &image, std::size_t offset) {
+    return offset < image.length ? image.bytes[offset] : 0;
+}
+
+inline unsigned read_u16(const source_image &image, std::size_t offset) {
+    return byte_at(image, offset) | byte_at(image, offset + 1) << 8;
+}
+
+inline std::size_t record_size(unsigned length_byte) {
+    return 1 + (length_byte & RECORD_LENGTH_MASK);
+}
+
+std::size_t find_symbol_table(const source_image &image);
+void write_symbol_name(const source_image &image, unsigned index, std::FILE *out);
+
+#endif

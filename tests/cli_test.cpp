@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "fixture.h"
+#include "run.h"
+
+using namespace fx;
+
+namespace {
+
+const std::string USAGE = "usage: qm2txt <file>\n";
+
+bytes small_program() {
+    return source_file()
+        .label(0, {mn::LD, op::A, COMMA, dec(5), comment("five")})
+        .line({mn::RET})
+        .end_of_lines()
+        .symbol("START")
+        .file();
+}
+const std::string SMALL_LISTING = "START:\tLD\tA,5\t; five\n\tRET\t\n";
+
+TEST(CommandLine, ListsANamedFile) {
+    run_result r = run_qm2txt(scratch_file("in.qm", small_program()));
+    EXPECT_EQ(r.out, SMALL_LISTING);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(CommandLine, ReportedFailures) {
+    std::string good = scratch_file("good.qm", small_program());
+    struct {
+        const char *what;
+        std::string args;
+        const char *message;
+    } cases[] = {
+        {"two existing files", good + " " + good, "syntax error"},
+        {"three arguments", good + " " + good + " " + good, "syntax error"},
+        {"missing file", scratch_file("dir", {}) + "-missing/none.qm", "cannot open file"},
+        {"empty file", scratch_file("empty.qm", {}), "not a qelmar2 file"},
+        {"first byte 0xFC", scratch_file("fc.qm", {0xFC, 0xFF}), "not a qelmar2 file"},
+        {"first byte 0xFE", scratch_file("fe.qm", {0xFE, 0xFF}), "not a qelmar2 file"},
+        {"empty standard input", "</dev/null", "not a qelmar2 file"},
+        {"text on standard input", "<<<'LD A,5'", "not a qelmar2 file"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        run_result r = run_qm2txt(c.args);
+        EXPECT_EQ(r.out, std::string("qm2txt: ") + c.message + "\n" + USAGE);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 1);
+    }
+}
+
+TEST(CommandLine, MagicByteAloneListsNothing) {
+    for (const bytes &file : {bytes{0xFD}, bytes{0xFD, 0xFF}}) {
+        run_result r = run_qm2txt(scratch_file("bare.qm", file));
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
+TEST(CommandLine, StandardInputFromAFileAndAPipe) {
+    std::string path = scratch_file("in.qm", small_program());
+    for (const std::string &script :
+         {"\"$QM2TXT\" <'" + path + "'", "cat '" + path + "' | \"$QM2TXT\""}) {
+        SCOPED_TRACE(script);
+        run_result r = run_script(script);
+        EXPECT_EQ(r.out, SMALL_LISTING);
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
+TEST(CommandLine, LargePipedInputListsWhole) {
+    source_file f;
+    for (int i = 0; i < 200000; ++i)
+        f.label(static_cast<unsigned>(i % 2),
+                {mn::LD, op::A, COMMA, hex(static_cast<unsigned>(i))});
+    f.end_of_lines().symbol("EVEN").symbol("ODD");
+    std::string path = scratch_file("big.qm", f.file());
+    run_result piped = run_script("cat '" + path + "' | \"$QM2TXT\" | md5sum");
+    run_result named = run_script("\"$QM2TXT\" '" + path + "' | md5sum");
+    run_result lines = run_script("\"$QM2TXT\" '" + path + "' | tail -n 1");
+    EXPECT_EQ(piped.out, named.out);
+    EXPECT_EQ(lines.out, "ODD:\tLD\tA,$0D3F\n");
+    EXPECT_EQ(piped.status, 0);
+}
+
+TEST(CommandLine, FailedWritesAreNotSuccess) {
+    source_file f;
+    for (int i = 0; i < 100000; ++i)
+        f.line({mn::DB, str("a string long enough to fill a pipe quickly")});
+    std::string path = scratch_file("big.qm", f.end_of_lines().file());
+    const char *scripts[] = {
+        "\"$QM2TXT\" \"$IN\" >/dev/full",
+        "\"$QM2TXT\" \"$IN\" >&-",
+        "trap '' PIPE; \"$QM2TXT\" \"$IN\" | head -c 10 >/dev/null; exit ${PIPESTATUS[0]}",
+    };
+    for (const char *script : scripts) {
+        SCOPED_TRACE(script);
+        run_result r = run_script("IN='" + path + "'; " + script);
+        EXPECT_EQ(r.err, "qm2txt: cannot write output\n");
+        EXPECT_EQ(r.status, 1);
+    }
+}
+
+} // namespace

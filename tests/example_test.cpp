@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "example_program.h"
+#include "run.h"
+
+using namespace fx;
+
+namespace {
+
+const std::string EXAMPLE = QM2TXT_SOURCE_DIR "/examples/hello.qm";
+
+TEST(Example, ShippedFileIsTheBuildersProgram) {
+    bytes program = example_program();
+    EXPECT_EQ(read_file(EXAMPLE), std::string(program.begin(), program.end()));
+}
+
+TEST(Example, ListsAsItsExpectedListing) {
+    run_result r = run_qm2txt("'" + EXAMPLE + "'");
+    EXPECT_EQ(r.out, read_file(QM2TXT_SOURCE_DIR "/examples/hello.asm"));
+    EXPECT_EQ(r.status, 0);
+}
+
+} // namespace
+
+namespace {
+
+std::size_t line_count(const std::string &listing) {
+    return static_cast<std::size_t>(std::count(listing.begin(), listing.end(), '\n'));
+}
+
+TEST(Example, EveryTruncationListsCleanly) {
+    bytes image = source_file().raw(example_program()).image();
+    image.erase(image.begin());
+    std::size_t whole = line_count(list_image(image));
+    std::size_t previous = 0;
+    for (std::size_t cut = 0; cut <= image.size(); ++cut) {
+        std::size_t lines = line_count(list_image(bytes(image.begin(), image.begin() + cut)));
+        ASSERT_GE(lines, previous) << "cut at " << cut;
+        ASSERT_LE(lines, whole) << "cut at " << cut;
+        previous = lines;
+    }
+    EXPECT_EQ(previous, whole);
+}
+
+TEST(Example, EveryTruncationOfTheFileExitsZero) {
+    run_result r = run_script("size=$(stat -c %s '" + EXAMPLE +
+                              "'); for ((n = 1; n <= size; n++)); do"
+                              " head -c $n '" +
+                              EXAMPLE +
+                              "' | \"$QM2TXT\" >/dev/null ||"
+                              " echo \"status $? at $n\"; done");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+} // namespace

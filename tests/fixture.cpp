@@ -1,0 +1,74 @@
+#include "fixture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "format/image.h"
+#include "listing/listing.h"
+
+namespace fx {
+
+bytes join(std::initializer_list<bytes> parts) {
+    bytes out;
+    for (const bytes &p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+bytes value16(unsigned value) {
+    return {static_cast<unsigned char>(value & 0xFF), static_cast<unsigned char>(value >> 8)};
+}
+
+source_file &source_file::record(unsigned flag, const bytes &rest) {
+    if (rest.size() > 127)
+        throw std::length_error("a record holds at most 127 bytes");
+    if ((flag | rest.size()) == 0xFF)
+        throw std::length_error("a labelled record holds at most 126 bytes");
+    body_.push_back(static_cast<unsigned char>(flag | rest.size()));
+    body_.insert(body_.end(), rest.begin(), rest.end());
+    return *this;
+}
+
+source_file &source_file::line(std::initializer_list<bytes> tokens) {
+    return record(0, join(tokens));
+}
+
+source_file &source_file::label(unsigned index, std::initializer_list<bytes> tokens) {
+    return record(0x80, join({value16(index), join(tokens)}));
+}
+
+source_file &source_file::raw(const bytes &b) {
+    body_.insert(body_.end(), b.begin(), b.end());
+    return *this;
+}
+
+source_file &source_file::end_of_lines() {
+    body_.push_back(0xFF);
+    return *this;
+}
+
+source_file &source_file::symbol(const std::string &name) {
+    bytes entry = text(name);
+    entry.resize(8, 0);
+    return raw(entry);
+}
+
+bytes source_file::file() const {
+    return join({{0xFD}, body_});
+}
+
+std::string list_image(const bytes &image) {
+    char *buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE *out = open_memstream(&buffer, &size);
+    source_image img{image.data(), image.size(), 0};
+    img.symbol_table = find_symbol_table(img);
+    write_listing(img, out);
+    std::fclose(out);
+    std::string listing(buffer, size);
+    std::free(buffer);
+    return listing;
+}
+
+} // namespace fx

@@ -1,0 +1,92 @@
+#ifndef QM2TXT_TESTS_FIXTURE_H
+#define QM2TXT_TESTS_FIXTURE_H
+
+/*
+ * Builds tokenised files for the tests the way the format reads: records of
+ * named tokens, labels, an end marker and symbol entries.
+ */
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace fx {
+
+using bytes = std::vector<unsigned char>;
+
+bytes join(std::initializer_list<bytes> parts);
+bytes value16(unsigned value);
+
+inline bytes dec(unsigned v) {
+    return join({{0xE0}, value16(v)});
+}
+inline bytes hex(unsigned v) {
+    return join({{0xE1}, value16(v)});
+}
+inline bytes bin(unsigned v) {
+    return join({{0xE2}, value16(v)});
+}
+inline bytes sym(unsigned index) {
+    return join({{0xC0}, value16(index)});
+}
+inline bytes text(const std::string &s) {
+    return bytes(s.begin(), s.end());
+}
+inline bytes str(const std::string &s) {
+    return join({{0x22}, text(s), {0x22}});
+}
+inline bytes unclosed_str(const std::string &s) {
+    return join({{0x22}, text(s)});
+}
+inline bytes comment(const std::string &s) {
+    return join({{0x01}, text(s)});
+}
+
+inline const bytes COMMA{0x02}, RPAREN{0x04}, LPAREN{0x06}, PLUS{0x08}, MINUS{0x0A}, TIMES{0x0C},
+    DIVIDE{0x0E}, CARET{0x10};
+
+/* Keywords as the first keyword of a statement. */
+namespace mn {
+inline const bytes LD{0x80}, JR{0x81}, DJNZ{0x82}, CALL{0x83}, RET{0x84}, JP{0x85}, INC{0x86},
+    DEC{0x87}, PUSH{0x88}, POP{0x89}, EX{0x8E}, ADD{0x8F}, SUB{0x91}, AND{0x93}, XOR{0x94},
+    OR{0x95}, CP{0x96}, BIT{0x9F}, LDIR{0xAD}, DI{0xBA}, EI{0xBB}, HALT{0xBD}, NOP{0xBE},
+    RLCA{0xC0}, ORG{0xC4}, EQU{0xC5}, END{0xC6}, DB{0xC7}, DW{0xC8}, DS{0xC9}, DEFM{0xCE},
+    INCLUDE{0xD0};
+}
+
+/* Keywords in operand position. */
+namespace op {
+inline const bytes A{0x80}, B{0x81}, C{0x82}, D{0x83}, E{0x84}, H{0x85}, L{0x86}, BC{0x89},
+    DE{0x8A}, HL{0x8B}, SP{0x8C}, IX{0x8D}, IY{0x8E}, AF{0x8F}, NZ{0x90}, Z{0x91}, NC{0x92},
+    CY{0x93}, HERE{0x98}, AND{0x99}, XOR{0x9A}, OR{0x9B}, MOD{0x9C};
+}
+
+class source_file {
+  public:
+    /* An unlabelled record holding the tokens. */
+    source_file &line(std::initializer_list<bytes> tokens);
+    /* A record labelled with symbol `index`. */
+    source_file &label(unsigned index, std::initializer_list<bytes> tokens);
+    /* Bytes appended as they stand, for records the builder would not make. */
+    source_file &raw(const bytes &b);
+    source_file &end_of_lines();
+    /* A symbol entry: the name's bytes padded with zeros to eight. */
+    source_file &symbol(const std::string &name);
+
+    bytes file() const;
+    bytes image() const { return body_; }
+
+  private:
+    source_file &record(unsigned flag, const bytes &rest);
+    bytes body_;
+};
+
+/* The listing of an image, written by the library into memory. */
+std::string list_image(const bytes &image);
+inline std::string list(const source_file &f) {
+    return list_image(f.image());
+}
+
+} // namespace fx
+
+#endif
