@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Measures qm2txt on generated programs: wall time and throughput of a large
+# listing, instructions per byte of listing, peak memory, and a small file
+# against cat.  Usage: bench/run.sh [build-dir] [lines]
+set -euo pipefail
+build=${1:-build}
+lines=${2:-2000000}
+prog=$build/qm2txt
+for tool in hyperfine valgrind /usr/bin/time; do
+    command -v "$tool" >/dev/null || { echo "bench: $tool is needed (apt-get install hyperfine valgrind time)" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$build/bench/make_program" "$lines" 1 "$work/large.qm"
+"$build/bench/make_program" 200 7 "$work/small.qm"
+"$prog" "$work/large.qm" >"$work/large.asm"
+in_size=$(stat -c %s "$work/large.qm")
+out_size=$(stat -c %s "$work/large.asm")
+echo "large: $lines lines, $in_size bytes in, $out_size bytes of listing"
+echo "small: $(stat -c %s "$work/small.qm") bytes in"
+md5sum <"$work/large.asm" | sed 's/ .*/  listing checksum/'
+
+hyperfine -N --warmup 2 --runs 15 --export-json "$work/large.json" \
+    "$prog $work/large.qm" --output=null >/dev/null
+median=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][0]["median"])' "$work/large.json")
+python3 -c 'import sys; m=float(sys.argv[1]); n=int(sys.argv[2]); print(f"large: median {m*1000:.1f} ms, {n/m/1e6:.0f} MB/s of listing")' "$median" "$out_size"
+
+valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" "$prog" "$work/large.qm" >/dev/null 2>"$work/cg.log"
+instr=$(sed -n 's/^summary: //p' "$work/cg.out")
+python3 -c 'import sys; i=int(sys.argv[1]); n=int(sys.argv[2]); print(f"large: {i} instructions, {i/n:.2f} per byte of listing")' "$instr" "$out_size"
+
+/usr/bin/time -f '%M' -o "$work/rss" "$prog" "$work/large.qm" >/dev/null
+rss=$(( $(cat "$work/rss") * 1024 ))
+python3 -c 'import sys; r=int(sys.argv[1]); n=int(sys.argv[2]); print(f"large: peak resident {r/2**20:.2f} MiB, input {n/2**20:.2f} MiB, over input {(r-n)/2**20:.2f} MiB")' "$rss" "$in_size"
+
+hyperfine -N --warmup 5 --runs 60 --export-json "$work/small.json" \
+    "$prog $work/small.qm" "cat $work/small.qm" --output=null >/dev/null 2>&1
+python3 - "$work/small.json" <<'PY'
+import json, sys
+r = json.load(open(sys.argv[1]))["results"]
+q, c = r[0]["median"], r[1]["median"]
+print(f"small: qm2txt median {q*1e6:.0f} us, cat median {c*1e6:.0f} us, ratio {q/c:.2f}")
+PY
