@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -16,6 +18,16 @@ std::FILE *open_input(int argc, char **argv) {
     if (in == nullptr)
         fail_with_usage("cannot open file");
     return in;
+}
+
+/*
+ * A listing going to a file or a pipe is written in large blocks; a terminal
+ * keeps the stream's usual line buffering.
+ */
+void buffer_output() {
+    static char buffer[64 * 1024];
+    if (!isatty(STDOUT_FILENO))
+        std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
 }
 
 /* A listing that did not reach its destination must not end with status 0. */
@@ -40,6 +52,7 @@ int main(int argc, char **argv) {
         fail_with_usage("cannot read file");
     std::fclose(in);
     image.symbol_table = find_symbol_table(image);
+    buffer_output();
     write_listing(image, stdout);
     return finish_output();
 }

@@ -18,6 +18,15 @@ inline unsigned byte_at(const source_image &image, std::size_t offset) {
     return offset < image.length ? image.bytes[offset] : 0;
 }
 
+/* The bytes from `from` up to `to`, clipped to the image: their start and count. */
+inline const unsigned char *span_at(const source_image &image, std::size_t from, std::size_t to,
+                                    std::size_t *count) {
+    if (to > image.length)
+        to = image.length;
+    *count = from < to ? to - from : 0;
+    return image.bytes + (from < to ? from : 0);
+}
+
 inline unsigned read_u16(const source_image &image, std::size_t offset) {
     return byte_at(image, offset) | byte_at(image, offset + 1) << 8;
 }

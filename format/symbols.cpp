@@ -1,4 +1,5 @@
 #include "format/image.h"
+#include "format/output.h"
 
 std::size_t find_symbol_table(const source_image &image) {
     std::size_t p = 0;
@@ -13,6 +14,6 @@ void write_symbol_name(const source_image &image, unsigned index, std::FILE *out
         unsigned c = byte_at(image, entry + k) & 0x7F;
         if (c == 0)
             return;
-        std::putc(static_cast<int>(c), out);
+        put_char(c, out);
     }
 }

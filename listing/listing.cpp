@@ -1,5 +1,8 @@
 #include "listing/listing.h"
 
+#include <cstring>
+
+#include "format/output.h"
 #include "format/tokens.h"
 
 namespace {
@@ -13,8 +16,12 @@ struct line_cursor {
     std::FILE *out;
 };
 
-void write_text(const char *text, std::FILE *out) {
-    std::fputs(text, out);
+/* Writes the record's bytes from the read position up to `to`, unchanged. */
+void write_span(line_cursor &c, std::size_t to) {
+    std::size_t count = 0;
+    const unsigned char *bytes = span_at(c.image, c.q, to, &count);
+    put_bytes(bytes, count, c.out);
+    c.q = to;
 }
 
 void write_number_token(line_cursor &c, unsigned token) {
@@ -24,32 +31,30 @@ void write_number_token(line_cursor &c, unsigned token) {
 
 void write_comment(line_cursor &c) {
     if (!c.mnemonic_pending)
-        std::putc('\t', c.out);
-    write_text("; ", c.out);
-    for (; c.q < c.end; ++c.q)
-        std::putc(static_cast<int>(byte_at(c.image, c.q)), c.out);
+        put_char('\t', c.out);
+    put_text("; ", c.out);
+    write_span(c, c.end);
 }
 
+/* The string's bytes run up to and including the closing quote, if the record has one. */
 void write_string(line_cursor &c) {
-    std::putc('"', c.out);
-    while (c.q < c.end) {
-        unsigned b = byte_at(c.image, c.q++);
-        std::putc(static_cast<int>(b), c.out);
-        if (b == TOK_STRING)
-            return;
-    }
+    std::size_t count = 0;
+    const unsigned char *text = span_at(c.image, c.q, c.end, &count);
+    const void *quote = std::memchr(text, TOK_STRING, count);
+    put_char('"', c.out);
+    write_span(c, quote ? c.q + (static_cast<const unsigned char *>(quote) - text) + 1 : c.end);
 }
 
 void write_keyword(line_cursor &c, unsigned token) {
     if (c.mnemonic_pending) {
-        write_text(mnemonic_text(token), c.out);
-        std::putc('\t', c.out);
+        put_text(mnemonic_text(token), c.out);
+        put_char('\t', c.out);
         c.mnemonic_pending = false;
     } else if (token == TOK_SYMBOL) {
         write_symbol_name(c.image, read_u16(c.image, c.q), c.out);
         c.q += 2;
     } else {
-        write_text(operand_text(token), c.out);
+        put_text(operand_text(token), c.out);
     }
 }
 
@@ -68,7 +73,7 @@ void write_token(line_cursor &c, unsigned token) {
     else if (token >= TOK_KEYWORD_FIRST)
         write_keyword(c, token);
     else if (is_operator(token))
-        std::putc(operator_char(token), c.out);
+        put_char(operator_char(token), c.out);
     else if (token == TOK_COMMENT)
         write_comment(c);
     else if (token == TOK_STRING)
@@ -77,7 +82,7 @@ void write_token(line_cursor &c, unsigned token) {
 
 void write_label_field(line_cursor &c) {
     write_symbol_name(c.image, read_u16(c.image, c.q), c.out);
-    std::putc(':', c.out);
+    put_char(':', c.out);
     c.q += 2;
 }
 
@@ -92,11 +97,11 @@ void render_line(const source_image &image, std::size_t p, std::FILE *out) {
     line_cursor c{image, p + 1, end, true, out};
     if (length_byte & LABEL_FLAG)
         write_label_field(c);
-    if (byte_at(image, c.q) != TOK_COMMENT || c.q >= c.end)
-        std::putc('\t', out);
+    if (byte_at(c.image, c.q) != TOK_COMMENT || c.q >= c.end)
+        put_char('\t', out);
     while (c.q < c.end)
-        write_token(c, byte_at(image, c.q++));
-    std::putc('\n', out);
+        write_token(c, byte_at(c.image, c.q++));
+    put_char('\n', out);
 }
 
 void write_listing(const source_image &image, std::FILE *out) {

@@ -1,17 +1,48 @@
 #include "listing/listing.h"
 
+#include "format/output.h"
 #include "format/tokens.h"
 
+namespace {
+
+/* Values up to 0xFF take the byte form, larger ones the word form. */
+bool is_word(unsigned value) {
+    return value > 0xFF;
+}
+
+void write_decimal(unsigned value, std::FILE *out) {
+    char digits[5];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (n > 0)
+        put_char(static_cast<unsigned>(digits[--n]), out);
+}
+
+void write_hex(unsigned value, std::FILE *out) {
+    static const char hex_digits[] = "0123456789ABCDEF";
+    put_char('$', out);
+    for (int shift = is_word(value) ? 12 : 4; shift >= 0; shift -= 4)
+        put_char(static_cast<unsigned>(hex_digits[value >> shift & 0xF]), out);
+}
+
+void write_binary(unsigned value, std::FILE *out) {
+    put_char('%', out);
+    for (int bit = is_word(value) ? 15 : 7; bit >= 0; --bit)
+        put_char('0' + (value >> bit & 1), out);
+}
+
+using number_writer = void (*)(unsigned value, std::FILE *out);
+
+/* Indexed by the number token minus TOK_DECIMAL. */
+const number_writer number_writers[] = {write_decimal, write_hex, write_binary};
+static_assert(sizeof number_writers / sizeof *number_writers == TOK_BINARY - TOK_DECIMAL + 1,
+              "one writer per number token");
+
+} // namespace
+
 void write_number(unsigned token, unsigned value, std::FILE *out) {
-    bool word = value > 0xFF;
-    if (token == TOK_DECIMAL) {
-        std::fprintf(out, "%u", value);
-    } else if (token == TOK_HEX) {
-        std::fprintf(out, word ? "$%04X" : "$%02X", value);
-    } else {
-        int width = word ? 16 : 8;
-        std::putc('%', out);
-        for (int bit = width - 1; bit >= 0; --bit)
-            std::putc(value >> bit & 1 ? '1' : '0', out);
-    }
+    number_writers[token - TOK_DECIMAL](value, out);
 }
