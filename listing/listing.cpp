@@ -90,11 +90,8 @@ void write_label_field(line_cursor &c) {
 
 void render_line(const source_image &image, std::size_t p, std::FILE *out) {
     unsigned length_byte = byte_at(image, p);
-    std::size_t end = p + record_size(length_byte);
-    /* A record cut short by the end of the file is listed as far as it goes. */
-    if (end > image.length)
-        end = image.length;
-    line_cursor c{image, p + 1, end, true, out};
+    /* Past the image's end, a record cut short reads as bytes that write nothing. */
+    line_cursor c{image, p + 1, p + record_size(length_byte), true, out};
     if (length_byte & LABEL_FLAG)
         write_label_field(c);
     if (byte_at(c.image, c.q) != TOK_COMMENT || c.q >= c.end)

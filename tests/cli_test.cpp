@@ -70,18 +70,21 @@ TEST(CommandLine, StandardInputFromAFileAndAPipe) {
     }
 }
 
-TEST(CommandLine, LargePipedInputListsWhole) {
+/* About 25 MB of records, made here rather than kept in the repository. */
+TEST(CommandLine, LargeInputListsWholeFromAFileAndAPipe) {
+    const unsigned records = 2500000;
     source_file f;
-    for (int i = 0; i < 200000; ++i)
-        f.label(static_cast<unsigned>(i % 2),
-                {mn::LD, op::A, COMMA, hex(static_cast<unsigned>(i))});
+    for (unsigned i = 0; i < records; ++i)
+        f.label(i % 2, {mn::LD, op::A, COMMA, hex(i & 0xFFFF)});
     f.end_of_lines().symbol("EVEN").symbol("ODD");
     std::string path = scratch_file("big.qm", f.file());
-    run_result piped = run_script("cat '" + path + "' | \"$QM2TXT\" | md5sum");
+    run_result count = run_script("\"$QM2TXT\" '" + path + "' | wc -l");
+    run_result last = run_script("\"$QM2TXT\" '" + path + "' | tail -n 1");
     run_result named = run_script("\"$QM2TXT\" '" + path + "' | md5sum");
-    run_result lines = run_script("\"$QM2TXT\" '" + path + "' | tail -n 1");
+    run_result piped = run_script("cat '" + path + "' | \"$QM2TXT\" | md5sum");
+    EXPECT_EQ(count.out, std::to_string(records) + "\n");
+    EXPECT_EQ(last.out, "ODD:\tLD\tA,$259F\n");
     EXPECT_EQ(piped.out, named.out);
-    EXPECT_EQ(lines.out, "ODD:\tLD\tA,$0D3F\n");
     EXPECT_EQ(piped.status, 0);
 }
 

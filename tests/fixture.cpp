@@ -1,5 +1,6 @@
 #include "fixture.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -58,7 +59,35 @@ bytes source_file::file() const {
     return join({{0xFD}, body_});
 }
 
+namespace {
+
+/*
+ * With QM2TXT_SEED_DIR set, every image a test lists is also saved there as a
+ * file, for the fuzzer's seed corpus.  Files are named by a hash of their
+ * bytes, so a repeated image is saved once.
+ */
+void save_seed(const bytes &image) {
+    static const char *dir = std::getenv("QM2TXT_SEED_DIR");
+    static unsigned saved = 0;
+    if (dir == nullptr || saved >= 4000)
+        return;
+    std::uint64_t hash = 1469598103934665603u;
+    for (unsigned char b : image)
+        hash = (hash ^ b) * 1099511628211u;
+    char path[4096];
+    std::snprintf(path, sizeof path, "%s/%016llx.qm", dir, static_cast<unsigned long long>(hash));
+    bytes file = join({{0xFD}, image});
+    if (std::FILE *f = std::fopen(path, "wb")) {
+        std::fwrite(file.data(), 1, file.size(), f);
+        std::fclose(f);
+        ++saved;
+    }
+}
+
+} // namespace
+
 std::string list_image(const bytes &image) {
+    save_seed(image);
     char *buffer = nullptr;
     std::size_t size = 0;
     std::FILE *out = open_memstream(&buffer, &size);
