@@ -18,14 +18,12 @@ std::FILE *sink;
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     sink = std::fopen("/dev/null", "w");
     return sink == nullptr;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     if (size > 0 && data[0] == FILE_MAGIC) {
         ++data;
         --size;

@@ -36,8 +36,9 @@ std::string read_file(const std::string &path) {
 run_result run_script(const std::string &script) {
     std::string out = scratch_path("stdout");
     std::string err = scratch_path("stderr");
-    std::string file = scratch_file(
-        "script.sh", text("set -o pipefail\n{\n" + script + "\n} </dev/null >'" + out + "' 2>'" + err + "'\n"));
+    std::string file =
+        scratch_file("script.sh", text("set -o pipefail\n{\n" + script + "\n} </dev/null >'" + out +
+                                       "' 2>'" + err + "'\n"));
     int status = std::system(("QM2TXT='" QM2TXT_PATH "' bash '" + file + "'").c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
 }
