@@ -72,10 +72,14 @@ TEST(CommandLine, StandardInputFromAFileAndAPipe) {
 
 /* About 25 MB of records, made here rather than kept in the repository. */
 TEST(CommandLine, LargeInputListsWholeFromAFileAndAPipe) {
-    const unsigned records = 2500000;
+    source_file block;
+    for (unsigned i = 0; i < 0x10000; ++i)
+        block.label(i % 2, {mn::LD, op::A, COMMA, hex(i)});
+    const unsigned copies = 38;
+    const unsigned records = copies * 0x10000;
     source_file f;
-    for (unsigned i = 0; i < records; ++i)
-        f.label(i % 2, {mn::LD, op::A, COMMA, hex(i & 0xFFFF)});
+    for (unsigned i = 0; i < copies; ++i)
+        f.raw(block.image());
     f.end_of_lines().symbol("EVEN").symbol("ODD");
     std::string path = scratch_file("big.qm", f.file());
     run_result count = run_script("\"$QM2TXT\" '" + path + "' | wc -l");
@@ -83,7 +87,7 @@ TEST(CommandLine, LargeInputListsWholeFromAFileAndAPipe) {
     run_result named = run_script("\"$QM2TXT\" '" + path + "' | md5sum");
     run_result piped = run_script("cat '" + path + "' | \"$QM2TXT\" | md5sum");
     EXPECT_EQ(count.out, std::to_string(records) + "\n");
-    EXPECT_EQ(last.out, "ODD:\tLD\tA,$259F\n");
+    EXPECT_EQ(last.out, "ODD:\tLD\tA,$FFFF\n");
     EXPECT_EQ(piped.out, named.out);
     EXPECT_EQ(piped.status, 0);
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <stdexcept>
 
 #include "format/image.h"
@@ -64,12 +65,13 @@ namespace {
 /*
  * With QM2TXT_SEED_DIR set, every image a test lists is also saved there as a
  * file, for the fuzzer's seed corpus.  Files are named by a hash of their
- * bytes, so a repeated image is saved once.
+ * bytes, so a repeated image is saved once; the sweeps over many images of one
+ * size, too many to be useful as seeds, give sixteen.
  */
 void save_seed(const bytes &image) {
     static const char *dir = std::getenv("QM2TXT_SEED_DIR");
-    static unsigned saved = 0;
-    if (dir == nullptr || saved >= 4000)
+    static std::map<std::size_t, unsigned> saved_of_size;
+    if (dir == nullptr || image.size() > 4096 || saved_of_size[image.size()] >= 16)
         return;
     std::uint64_t hash = 1469598103934665603u;
     for (unsigned char b : image)
@@ -80,7 +82,7 @@ void save_seed(const bytes &image) {
     if (std::FILE *f = std::fopen(path, "wb")) {
         std::fwrite(file.data(), 1, file.size(), f);
         std::fclose(f);
-        ++saved;
+        ++saved_of_size[image.size()];
     }
 }
 
