@@ -88,18 +88,22 @@ void save_seed(const bytes &image) {
 
 } // namespace
 
-std::string list_image(const bytes &image) {
-    save_seed(image);
+std::string written_by(const std::function<void(std::FILE *)> &writer) {
     char *buffer = nullptr;
     std::size_t size = 0;
     std::FILE *out = open_memstream(&buffer, &size);
+    writer(out);
+    std::fclose(out);
+    std::string text(buffer, size);
+    std::free(buffer);
+    return text;
+}
+
+std::string list_image(const bytes &image) {
+    save_seed(image);
     source_image img{image.data(), image.size(), 0};
     img.symbol_table = find_symbol_table(img);
-    write_listing(img, out);
-    std::fclose(out);
-    std::string listing(buffer, size);
-    std::free(buffer);
-    return listing;
+    return written_by([&](std::FILE *out) { write_listing(img, out); });
 }
 
 } // namespace fx

@@ -6,6 +6,8 @@
  * named tokens, labels, an end marker and symbol entries.
  */
 
+#include <cstdio>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -80,6 +82,9 @@ class source_file {
     source_file &record(unsigned flag, const bytes &rest);
     bytes body_;
 };
+
+/* What the writer writes to the stream it is given, captured in memory. */
+std::string written_by(const std::function<void(std::FILE *)> &writer);
 
 /* The listing of an image, written by the library into memory. */
 std::string list_image(const bytes &image);

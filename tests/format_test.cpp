@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "fixture.h"
 #include "format/image.h"
 #include "format/tokens.h"
@@ -43,15 +41,9 @@ TEST(FindSymbolTable, WalksRecordsToTheEndMarker) {
 }
 
 std::string name_of(const bytes &table, unsigned index) {
-    char *buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE *out = open_memstream(&buffer, &size);
     bytes image = join({{0xFF}, table});
-    write_symbol_name(source_image{image.data(), image.size(), 1}, index, out);
-    std::fclose(out);
-    std::string s(buffer, size);
-    std::free(buffer);
-    return s;
+    source_image img{image.data(), image.size(), 1};
+    return written_by([&](std::FILE *out) { write_symbol_name(img, index, out); });
 }
 
 TEST(WriteSymbolName, NameBytes) {

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "fixture.h"
 #include "format/tokens.h"
 #include "listing/listing.h"
@@ -11,14 +9,7 @@ using namespace fx;
 namespace {
 
 std::string number_text(unsigned token, unsigned value) {
-    char *buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE *out = open_memstream(&buffer, &size);
-    write_number(token, value, out);
-    std::fclose(out);
-    std::string s(buffer, size);
-    std::free(buffer);
-    return s;
+    return written_by([&](std::FILE *out) { write_number(token, value, out); });
 }
 
 TEST(Number, FormsAtTheirBoundaries) {
