@@ -11,13 +11,16 @@
  * the bytes that follow in the record; if LABEL_FLAG is set, a two-byte label
  * index comes first; the rest are tokens, each followed by its operand bytes.
  *
- * Tokens: 0x00 and 0x12-0x7F mean nothing; TOK_COMMENT takes the rest of the
- * record as raw text; 0x02-0x11 are the operators of operator_chars, two
- * values each; TOK_STRING runs up to and including the next 0x22; TOK_DECIMAL,
- * TOK_HEX and TOK_BINARY take a two-byte value.  Every other byte from 0x80 is
- * a keyword: the first of a statement is a mnemonic (mnemonic_table), the later
- * ones are operands (operand_table), and there TOK_SYMBOL takes a two-byte
- * symbol index.
+ * A length byte 0xFF would be the end marker, so a labelled record holds at
+ * most 126 bytes.
+ *
+ * Tokens: 0x00 and 0x12-0x7F, other than TOK_STRING, mean nothing;
+ * TOK_COMMENT takes the rest of the record as raw text; 0x02-0x11 are the
+ * operators of operator_chars, two values each; TOK_STRING runs up to and
+ * including the next 0x22; TOK_DECIMAL, TOK_HEX and TOK_BINARY take a two-byte
+ * value.  Every other byte from 0x80 is a keyword: the first of a statement is
+ * a mnemonic (mnemonic_table), the later ones are operands (operand_table),
+ * and there TOK_SYMBOL takes a two-byte symbol index.
  *
  * Symbol entry: 8 bytes, entry i at 8 * i from the table's start; a name of up
  * to six characters in bits 0-6 of each byte, ended early by a byte whose

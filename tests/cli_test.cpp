@@ -51,6 +51,18 @@ TEST(CommandLine, ReportedFailures) {
     }
 }
 
+/* An input too large for the memory the process may have is refused, not listed in part. */
+TEST(CommandLine, InputThatCannotBeHeldIsNotListed) {
+#ifdef QM2TXT_SANITIZED
+    GTEST_SKIP() << "the sanitizers' runtime needs more address space than the limit allows";
+#endif
+    std::string path = scratch_file("huge.qm", {0xFD, 0x01, 0xBE});
+    run_result r = run_script("truncate -s 1G '" + path + "' && ulimit -v 262144 && \"$QM2TXT\" '" +
+                              path + "'");
+    EXPECT_EQ(r.out, "qm2txt: cannot read file\n" + USAGE);
+    EXPECT_EQ(r.status, 1);
+}
+
 TEST(CommandLine, MagicByteAloneListsNothing) {
     for (const bytes &file : {bytes{0xFD}, bytes{0xFD, 0xFF}}) {
         run_result r = run_qm2txt(scratch_file("bare.qm", file));
