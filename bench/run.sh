@@ -34,11 +34,20 @@ python3 -c 'import sys; i=int(sys.argv[1]); n=int(sys.argv[2]); print(f"large: {
 rss=$(( $(cat "$work/rss") * 1024 ))
 python3 -c 'import sys; r=int(sys.argv[1]); n=int(sys.argv[2]); print(f"large: peak resident {r/2**20:.2f} MiB, input {n/2**20:.2f} MiB, over input {(r-n)/2**20:.2f} MiB")' "$rss" "$in_size"
 
-hyperfine -N --warmup 5 --runs 60 --export-json "$work/small.json" \
-    "$prog $work/small.qm" "cat $work/small.qm" --output=null >/dev/null 2>&1
-python3 - "$work/small.json" <<'PY'
-import json, sys
-r = json.load(open(sys.argv[1]))["results"]
-q, c = r[0]["median"], r[1]["median"]
-print(f"small: qm2txt median {q*1e6:.0f} us, cat median {c*1e6:.0f} us, ratio {q/c:.2f}")
+# Process start-up dominates here and the machine's noise drifts, so the two
+# commands are timed in several alternating rounds and the ratio is the median
+# of the rounds' ratios.
+for round in 1 2 3 4 5; do
+    hyperfine -N --warmup 5 --runs 40 --export-json "$work/small-$round.json" \
+        "$prog $work/small.qm" "cat $work/small.qm" --output=null >/dev/null 2>&1
+done
+python3 - "$work"/small-*.json <<'PY'
+import json, statistics, sys
+rounds = [json.load(open(f))["results"] for f in sys.argv[1:]]
+q = [r[0]["median"] for r in rounds]
+c = [r[1]["median"] for r in rounds]
+ratios = [a / b for a, b in zip(q, c)]
+print("small: per round (qm2txt/cat medians): " + ", ".join(f"{x:.2f}" for x in ratios))
+print(f"small: qm2txt median {statistics.median(q)*1e6:.0f} us, cat median {statistics.median(c)*1e6:.0f} us, "
+      f"median ratio {statistics.median(ratios):.2f}")
 PY
