@@ -44,6 +44,7 @@ int finish_output() {
 } // namespace
 
 int main(int argc, char **argv) {
+    /* The image is read once and kept until the process ends. */
     static source_image image;
     std::FILE *in = open_input(argc, argv);
     if (std::getc(in) != FILE_MAGIC)

@@ -40,9 +40,9 @@ void write_comment(line_cursor &c) {
 void write_string(line_cursor &c) {
     std::size_t count = 0;
     const unsigned char *text = span_at(c.image, c.q, c.end, &count);
-    const void *quote = std::memchr(text, TOK_STRING, count);
+    const auto *quote = static_cast<const unsigned char *>(std::memchr(text, TOK_STRING, count));
     put_char('"', c.out);
-    write_span(c, quote ? c.q + (static_cast<const unsigned char *>(quote) - text) + 1 : c.end);
+    write_span(c, quote != nullptr ? c.q + (quote - text) + 1 : c.end);
 }
 
 void write_keyword(line_cursor &c, unsigned token) {
@@ -102,9 +102,9 @@ void render_line(const source_image &image, std::size_t p, std::FILE *out) {
 }
 
 void write_listing(const source_image &image, std::FILE *out) {
-    std::size_t p = 0;
-    while (p < image.length && byte_at(image, p) != END_OF_LINES) {
+    for (std::size_t p = 0; p < image.length; p += record_size(byte_at(image, p))) {
+        if (byte_at(image, p) == END_OF_LINES)
+            return;
         render_line(image, p, out);
-        p += record_size(byte_at(image, p));
     }
 }
