@@ -23,8 +23,12 @@ inline const unsigned char *span_at(const source_image &image, std::size_t from,
                                     std::size_t *count) {
     if (to > image.length)
         to = image.length;
-    *count = from < to ? to - from : 0;
-    return image.bytes + (from < to ? from : 0);
+    if (from >= to) {
+        *count = 0;
+        return image.bytes;
+    }
+    *count = to - from;
+    return image.bytes + from;
 }
 
 inline unsigned read_u16(const source_image &image, std::size_t offset) {

@@ -14,7 +14,9 @@ cmake -B "$work/tests" -DQM2TXT_FUZZ=OFF >/dev/null
 cmake --build "$work/tests" -j --target qm2txt_tests >/dev/null
 rm -rf "$work/seeds" && mkdir -p "$work/seeds" "$work/corpus" "$work/findings"
 cp examples/*.qm "$work/seeds/"
-[ -d fuzz/regressions ] && cp fuzz/regressions/* "$work/seeds/"
+if [ -d fuzz/regressions ]; then
+    cp fuzz/regressions/* "$work/seeds/"
+fi
 QM2TXT_SEED_DIR="$work/seeds" "$work/tests/tests/qm2txt_tests" >/dev/null
 echo "fuzz: $(ls "$work/seeds" | wc -l) seed files"
 

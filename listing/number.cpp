@@ -1,5 +1,7 @@
 #include "listing/listing.h"
 
+#include <iterator>
+
 #include "format/output.h"
 #include "format/tokens.h"
 
@@ -38,7 +40,7 @@ using number_writer = void (*)(unsigned value, std::FILE *out);
 
 /* Indexed by the number token minus TOK_DECIMAL. */
 const number_writer number_writers[] = {write_decimal, write_hex, write_binary};
-static_assert(sizeof number_writers / sizeof *number_writers == TOK_BINARY - TOK_DECIMAL + 1,
+static_assert(std::size(number_writers) == TOK_BINARY - TOK_DECIMAL + 1,
               "one writer per number token");
 
 } // namespace
