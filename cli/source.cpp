@@ -1,68 +1,84 @@
 #include "cli/source.h"
 
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
+
+/*
+ * The stream is read from just past its magic byte to its end and never
+ * sought in, so a pipe, a redirected file and a file that reports a size of 0
+ * (as /proc files do) are read alike, and no failed seek or tell can move the
+ * start.  A file that reported its size sizes the one allocation; it must then
+ * have held exactly that many bytes and still report that size, or it was cut
+ * short, grew or shrank while it was read.
+ */
 
 namespace {
 
 constexpr std::size_t PIPE_CHUNK = 64 * 1024;
 
-/* The bytes from the current position to the end, or false if the stream cannot seek. */
-bool remaining_size(std::FILE *in, std::size_t *size) {
-    long here = std::ftell(in);
-    if (here < 0 || std::fseek(in, 0, SEEK_END) != 0)
+struct growing_buffer {
+    unsigned char *bytes;
+    std::size_t length;
+    std::size_t capacity;
+};
+
+bool grow(growing_buffer &b, std::size_t capacity) {
+    if (capacity <= b.capacity)
         return false;
-    long end = std::ftell(in);
-    if (end < here || std::fseek(in, here, SEEK_SET) != 0)
+    auto *grown = static_cast<unsigned char *>(std::realloc(b.bytes, capacity));
+    if (grown == nullptr)
         return false;
-    *size = static_cast<std::size_t>(end - here);
+    b.bytes = grown;
+    b.capacity = capacity;
     return true;
 }
 
-bool load_seekable(std::FILE *in, std::size_t size, source_image *image) {
-    auto *bytes = static_cast<unsigned char *>(std::malloc(size ? size : 1));
-    if (bytes == nullptr)
-        return false;
-    if (std::fread(bytes, 1, size, in) != size) {
-        std::free(bytes);
-        return false;
-    }
-    *image = source_image{bytes, size, 0};
-    return true;
-}
-
-bool load_stream(std::FILE *in, source_image *image) {
-    unsigned char *bytes = nullptr;
-    std::size_t length = 0;
-    std::size_t capacity = 0;
+/* Reads until a read falls short; the one spare byte of capacity lets the end be seen. */
+bool read_to_end(std::FILE *in, growing_buffer &b) {
     for (;;) {
-        if (length == capacity) {
-            capacity = capacity ? capacity * 2 : PIPE_CHUNK;
-            auto *grown = static_cast<unsigned char *>(std::realloc(bytes, capacity));
-            if (grown == nullptr)
-                break;
-            bytes = grown;
-        }
-        length += std::fread(bytes + length, 1, capacity - length, in);
-        if (length < capacity) {
-            if (std::ferror(in))
-                break;
-            *image = source_image{bytes, length, 0};
-            return true;
-        }
+        b.length += std::fread(b.bytes + b.length, 1, b.capacity - b.length, in);
+        if (b.length < b.capacity)
+            return std::ferror(in) == 0;
+        if (!grow(b, b.capacity * 2))
+            return false;
     }
-    std::free(bytes);
-    return false;
+}
+
+bool reports_size(const stream_size &s) {
+    return s.known && s.regular_file && s.bytes > 0;
+}
+
+/* Whether `read` bytes, the magic byte included, are all that the stream held. */
+bool read_whole(std::FILE *in, const stream_size &before, std::uint64_t read) {
+    if (before.known && !reports_size(before))
+        return true;
+    stream_size after = size_of_stream(in);
+    if (!before.known)
+        return after.known && (!reports_size(after) || after.bytes == read);
+    return reports_size(after) && after.bytes == read && before.bytes == read;
+}
+
+/* The bytes after the magic byte, and one more to see the end by. */
+std::size_t first_capacity(const stream_size &before) {
+    if (!reports_size(before))
+        return PIPE_CHUNK;
+    if (before.bytes > SIZE_MAX - 1)
+        return 0;
+    return static_cast<std::size_t>(before.bytes);
 }
 
 } // namespace
 
-bool load_source(std::FILE *in, source_image *image) {
-    std::size_t size = 0;
-    if (remaining_size(in, &size))
-        return load_seekable(in, size, image);
-    std::clearerr(in);
-    return load_stream(in, image);
+bool load_source(std::FILE *in, const stream_size &before, source_image *image) {
+    growing_buffer b{nullptr, 0, 0};
+    std::size_t capacity = first_capacity(before);
+    if (capacity == 0 || !grow(b, capacity) || !read_to_end(in, b) ||
+        !read_whole(in, before, std::uint64_t{b.length} + 1)) {
+        std::free(b.bytes);
+        return false;
+    }
+    *image = source_image{b.bytes, b.length, 0};
+    return true;
 }
 
 void fail_with_usage(const char *message) {

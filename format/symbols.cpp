@@ -1,5 +1,5 @@
 #include "format/image.h"
-#include "format/output.h"
+#include "format/stream.h"
 
 std::size_t find_symbol_table(const source_image &image) {
     std::size_t p = 0;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "format/output.h"
+#include "format/stream.h"
 #include "format/tokens.h"
 
 namespace {
@@ -101,8 +101,10 @@ void render_line(const source_image &image, std::size_t p, std::FILE *out) {
     put_char('\n', out);
 }
 
+/* The walk stops at the first failed write, so that nothing follows the gap. */
 void write_listing(const source_image &image, std::FILE *out) {
-    for (std::size_t p = 0; p < image.length; p += record_size(byte_at(image, p))) {
+    for (std::size_t p = 0; p < image.length && !output_failed(out);
+         p += record_size(byte_at(image, p))) {
         if (byte_at(image, p) == END_OF_LINES)
             return;
         render_line(image, p, out);

@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "format/output.h"
+#include "format/stream.h"
 #include "format/tokens.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "example_program.h"
 #include "fixture.h"
 #include "run.h"
 
@@ -8,6 +9,7 @@ using namespace fx;
 namespace {
 
 const std::string USAGE = "usage: qm2txt <file>\n";
+const std::string EXAMPLE = QM2TXT_SOURCE_DIR "/examples/hello.qm";
 
 bytes small_program() {
     return source_file()
@@ -28,6 +30,7 @@ TEST(CommandLine, ListsANamedFile) {
 
 TEST(CommandLine, ReportedFailures) {
     std::string good = scratch_file("good.qm", small_program());
+    std::string folder = testing::TempDir();
     struct {
         const char *what;
         std::string args;
@@ -51,14 +54,27 @@ TEST(CommandLine, ReportedFailures) {
     }
 }
 
+/* A directory opens on POSIX systems, and its first byte cannot be read. */
+TEST(CommandLine, DirectoryIsNotAQelmar2File) {
+    if (program_launched())
+        GTEST_SKIP() << "a launched program may see the folder through another file system";
+    run_result r = run_qm2txt("'" + testing::TempDir() + "'");
+    EXPECT_EQ(r.out, "qm2txt: not a qelmar2 file\n" + USAGE);
+    EXPECT_EQ(r.status, 1);
+}
+
 /* An input too large for the memory the process may have is refused, not listed in part. */
 TEST(CommandLine, InputThatCannotBeHeldIsNotListed) {
 #ifdef QM2TXT_SANITIZED
     GTEST_SKIP() << "the sanitizers' runtime needs more address space than the limit allows";
 #endif
+    if (program_launched())
+        GTEST_SKIP() << "a launcher needs more address space than the limit allows";
+    if (!machine_has("ulimit -v 262144"))
+        GTEST_SKIP() << "this shell cannot limit the address space (ulimit -v)";
     std::string path = scratch_file("huge.qm", {0xFD, 0x01, 0xBE});
-    run_result r = run_script("truncate -s 1G '" + path + "' && ulimit -v 262144 && \"$QM2TXT\" '" +
-                              path + "'");
+    run_result r =
+        run_script("truncate -s 1G '" + path + "' && ulimit -v 262144 && qm2txt '" + path + "'");
     EXPECT_EQ(r.out, "qm2txt: cannot read file\n" + USAGE);
     EXPECT_EQ(r.status, 1);
 }
@@ -73,8 +89,7 @@ TEST(CommandLine, MagicByteAloneListsNothing) {
 
 TEST(CommandLine, StandardInputFromAFileAndAPipe) {
     std::string path = scratch_file("in.qm", small_program());
-    for (const std::string &script :
-         {"\"$QM2TXT\" <'" + path + "'", "cat '" + path + "' | \"$QM2TXT\""}) {
+    for (const std::string &script : {"qm2txt <'" + path + "'", "cat '" + path + "' | qm2txt"}) {
         SCOPED_TRACE(script);
         run_result r = run_script(script);
         EXPECT_EQ(r.out, SMALL_LISTING);
@@ -94,25 +109,28 @@ TEST(CommandLine, LargeInputListsWholeFromAFileAndAPipe) {
         f.raw(block.image());
     f.end_of_lines().symbol("EVEN").symbol("ODD");
     std::string path = scratch_file("big.qm", f.file());
-    run_result count = run_script("\"$QM2TXT\" '" + path + "' | wc -l");
-    run_result last = run_script("\"$QM2TXT\" '" + path + "' | tail -n 1");
-    run_result named = run_script("\"$QM2TXT\" '" + path + "' | md5sum");
-    run_result piped = run_script("cat '" + path + "' | \"$QM2TXT\" | md5sum");
+    run_result count = run_script("qm2txt '" + path + "' | wc -l");
+    run_result last = run_script("qm2txt '" + path + "' | tail -n 1");
+    run_result named = run_script("qm2txt '" + path + "' | md5sum");
+    run_result piped = run_script("cat '" + path + "' | qm2txt | md5sum");
     EXPECT_EQ(count.out, std::to_string(records) + "\n");
     EXPECT_EQ(last.out, "ODD:\tLD\tA,$FFFF\n");
     EXPECT_EQ(piped.out, named.out);
     EXPECT_EQ(piped.status, 0);
 }
 
-TEST(CommandLine, FailedWritesAreNotSuccess) {
+bytes program_filling_a_pipe() {
     source_file f;
     for (int i = 0; i < 100000; ++i)
         f.line({mn::DB, str("a string long enough to fill a pipe quickly")});
-    std::string path = scratch_file("big.qm", f.end_of_lines().file());
+    return f.end_of_lines().file();
+}
+
+TEST(CommandLine, FailedWritesAreNotSuccess) {
+    std::string path = scratch_file("big.qm", program_filling_a_pipe());
     const char *scripts[] = {
-        "\"$QM2TXT\" \"$IN\" >/dev/full",
-        "\"$QM2TXT\" \"$IN\" >&-",
-        "trap '' PIPE; \"$QM2TXT\" \"$IN\" | head -c 10 >/dev/null; exit ${PIPESTATUS[0]}",
+        "qm2txt \"$IN\" >&-",
+        "trap '' PIPE; qm2txt \"$IN\" | head -c 10 >/dev/null; exit ${PIPESTATUS[0]}",
     };
     for (const char *script : scripts) {
         SCOPED_TRACE(script);
@@ -120,6 +138,32 @@ TEST(CommandLine, FailedWritesAreNotSuccess) {
         EXPECT_EQ(r.err, "qm2txt: cannot write output\n");
         EXPECT_EQ(r.status, 1);
     }
+}
+
+TEST(CommandLine, FullDiskIsNotSuccess) {
+    if (!machine_has("[ -w /dev/full ]"))
+        GTEST_SKIP() << "this machine has no /dev/full";
+    run_result r = run_qm2txt(scratch_file("big.qm", program_filling_a_pipe()) + " >/dev/full");
+    EXPECT_EQ(r.err, "qm2txt: cannot write output\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(Example, ListsAsItsExpectedListing) {
+    run_result r = run_qm2txt("'" + EXAMPLE + "'");
+    EXPECT_EQ(r.out, read_file(QM2TXT_SOURCE_DIR "/examples/hello.asm"));
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(Example, EveryTruncationOfTheFileExitsZero) {
+    run_result r = run_script("size=$(stat -c %s '" + EXAMPLE +
+                              "'); for ((n = 1; n <= size; n++)); do"
+                              " head -c $n '" +
+                              EXAMPLE +
+                              "' | qm2txt >/dev/null ||"
+                              " echo \"status $? at $n\"; done");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
 }
 
 } // namespace

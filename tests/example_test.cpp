@@ -16,16 +16,6 @@ TEST(Example, ShippedFileIsTheBuildersProgram) {
     EXPECT_EQ(read_file(EXAMPLE), std::string(program.begin(), program.end()));
 }
 
-TEST(Example, ListsAsItsExpectedListing) {
-    run_result r = run_qm2txt("'" + EXAMPLE + "'");
-    EXPECT_EQ(r.out, read_file(QM2TXT_SOURCE_DIR "/examples/hello.asm"));
-    EXPECT_EQ(r.status, 0);
-}
-
-} // namespace
-
-namespace {
-
 std::size_t line_count(const std::string &listing) {
     return static_cast<std::size_t>(std::count(listing.begin(), listing.end(), '\n'));
 }
@@ -42,18 +32,6 @@ TEST(Example, EveryTruncationListsCleanly) {
         previous = lines;
     }
     EXPECT_EQ(previous, whole);
-}
-
-TEST(Example, EveryTruncationOfTheFileExitsZero) {
-    run_result r = run_script("size=$(stat -c %s '" + EXAMPLE +
-                              "'); for ((n = 1; n <= size; n++)); do"
-                              " head -c $n '" +
-                              EXAMPLE +
-                              "' | \"$QM2TXT\" >/dev/null ||"
-                              " echo \"status $? at $n\"; done");
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
 }
 
 } // namespace

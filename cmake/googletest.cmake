@@ -1,0 +1,39 @@
+# GoogleTest for the tests: the installed one if this compiler can link it
+# (one built for libstdc++ cannot be linked with libc++), else one built here
+# from its sources.  Without either, the tests are off and the one test that
+# remains says what to install.
+set(QM2TXT_GTEST_SOURCE /usr/src/googletest CACHE PATH
+    "GoogleTest sources, built when the installed GoogleTest cannot be linked")
+
+if(CMAKE_CROSSCOMPILING)
+  message(STATUS "qm2txt: tests are off in a cross build; run them from a native build "
+                 "configured with -DQM2TXT_PROGRAM=<launcher> <program>")
+  return()
+endif()
+
+find_package(GTest QUIET)
+set(gtest_links FALSE)
+if(GTest_FOUND)
+  try_compile(gtest_links ${CMAKE_BINARY_DIR}/googletest-check
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/googletest_check.cpp
+    LINK_LIBRARIES GTest::gtest
+    CXX_STANDARD 17)
+endif()
+
+if(gtest_links)
+  add_subdirectory(tests)
+elseif(EXISTS ${QM2TXT_GTEST_SOURCE}/CMakeLists.txt)
+  message(STATUS "qm2txt: building GoogleTest from ${QM2TXT_GTEST_SOURCE}")
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${QM2TXT_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  add_library(GTest::gtest ALIAS gtest)
+  add_library(GTest::gtest_main ALIAS gtest_main)
+  add_subdirectory(tests)
+else()
+  set(install_hint "install libgtest-dev (Debian, Ubuntu) or googletest, and configure again")
+  message(STATUS "qm2txt: tests are off: GoogleTest was not found; ${install_hint}")
+  add_test(NAME googletest_missing
+    COMMAND ${CMAKE_COMMAND} -E echo "qm2txt: the tests need GoogleTest: ${install_hint}")
+  set_tests_properties(googletest_missing PROPERTIES FAIL_REGULAR_EXPRESSION "GoogleTest")
+endif()

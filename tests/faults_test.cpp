@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "fixture.h"
+#include "run.h"
+
+using namespace fx;
+
+namespace {
+
+const std::string USAGE = "usage: qm2txt <file>\n";
+
+/* About 200 KB: loading takes several reads, and the listing several writes. */
+source_file program_of_200_kb() {
+    source_file f;
+    for (unsigned i = 0; i < 8192; ++i)
+        f.label(i % 3, {mn::LD, op::HL, COMMA, hex(i), comment("sixteen bytes")});
+    return f.end_of_lines().symbol("ONE").symbol("TWO").symbol("THREE");
+}
+
+/* Skips the test unless the program can be run under strace here. */
+#define REQUIRE_STRACE()                                                                           \
+    do {                                                                                           \
+        if (program_launched())                                                                    \
+            GTEST_SKIP() << "strace would trace the launcher, not the program";                    \
+        if (!machine_has("strace -o /dev/null true"))                                              \
+            GTEST_SKIP() << "strace is not installed or cannot trace here";                        \
+    } while (0)
+
+/*
+ * A /proc file reports a size of 0 but has bytes: read from just past the
+ * magic byte to its end.  Here the program reads its own command line, whose
+ * first argument starts with the magic byte.
+ */
+TEST(Loader, FileThatReportsSizeZeroIsReadToItsEnd) {
+    if (program_launched())
+        GTEST_SKIP() << "a launcher has its own command line";
+    if (!machine_has("[ -r /proc/self/cmdline ]"))
+        GTEST_SKIP() << "this system has no /proc";
+    bytes cmdline = join({{0xFD, 0x01, 0xBE, 0x00}, text("/proc/self/cmdline"), {0x00}});
+    std::string same_bytes = scratch_file("cmdline.qm", cmdline);
+    run_result from_proc = run_script("(exec -a $'\\xFD\\x01\\xBE' \"${qm2txt_command[@]}\" "
+                                      "/proc/self/cmdline)");
+    EXPECT_EQ(from_proc.out, "\tNOP\t\n\t\n\t\n");
+    EXPECT_EQ(from_proc.out, run_qm2txt(same_bytes).out);
+    EXPECT_EQ(from_proc.status, 0);
+}
+
+/* The loader never seeks, so a file lists whole whichever seek or tell fails. */
+TEST(Loader, FailingSeeksDoNotMoveTheStart) {
+    REQUIRE_STRACE();
+    source_file f = program_of_200_kb();
+    std::string path = scratch_file("seek.qm", f.file());
+    std::string listing = list(f);
+    for (const char *fault : {"error=EIO", "error=ESPIPE", "error=EIO:when=1", "error=EIO:when=2",
+                              "error=EIO:when=3", "error=EIO:when=4"}) {
+        SCOPED_TRACE(fault);
+        run_result r =
+            run_script(std::string("strace -o /dev/null -e trace=lseek -e inject=lseek:") + fault +
+                       " \"${qm2txt_command[@]}\" <'" + path + "'");
+        EXPECT_TRUE(same_text(r.out, listing));
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
+/*
+ * An editor that saves in place truncates the file.  Here that happens while
+ * the program is held just after its first read of the file, which took the
+ * magic byte and the C library's first block.
+ */
+TEST(Loader, FileTruncatedWhileReadIsNotListed) {
+    REQUIRE_STRACE();
+    std::string path = scratch_file("shrinks.qm", program_of_200_kb().file());
+    run_result r =
+        run_script("IN='" + path +
+                   "'\n"
+                   "strace -o /dev/null -P \"$IN\" -e inject=read:delay_exit=2000000:when=1 "
+                   "\"${qm2txt_command[@]}\" \"$IN\" & strace=$!\n"
+                   "until grep -qs '^pos:[[:space:]]*[1-9]' /proc/$(pgrep -P $strace)/fdinfo/3; do "
+                   "sleep 0.02; "
+                   "done\n"
+                   "truncate -s 0 \"$IN\"; wait $strace");
+    EXPECT_EQ(r.out, "qm2txt: cannot read file\n" + USAGE);
+    EXPECT_EQ(r.status, 1);
+}
+
+/* After the first failed write nothing more is written: the output is a prefix. */
+TEST(Output, FailedWriteEndsTheListing) {
+    REQUIRE_STRACE();
+    source_file f = program_of_200_kb();
+    std::string listing = list(f);
+    ASSERT_GT(listing.size(), 3u * 65536u);
+    std::string path = scratch_file("write.qm", f.file());
+    run_result r = run_script("strace -o /dev/null -e trace=write -e inject=write:error=EIO:when=2 "
+                              "\"${qm2txt_command[@]}\" '" +
+                              path + "'");
+    EXPECT_TRUE(same_text(r.out, listing.substr(0, 65536)));
+    EXPECT_EQ(r.err, "qm2txt: cannot write output\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+} // namespace
