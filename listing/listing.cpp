@@ -101,12 +101,18 @@ void render_line(const source_image &image, std::size_t p, std::FILE *out) {
     put_char('\n', out);
 }
 
-/* The walk stops at the first failed write, so that nothing follows the gap. */
+/*
+ * The walk stops at the first failed write, so that nothing follows the gap.
+ * It reads a copy of the image record, which no write to the stream can touch,
+ * so its fields need not be read again after every write.
+ */
 void write_listing(const source_image &image, std::FILE *out) {
-    for (std::size_t p = 0; p < image.length && !output_failed(out);
-         p += record_size(byte_at(image, p))) {
-        if (byte_at(image, p) == END_OF_LINES)
+    const source_image copy = image;
+    for (std::size_t p = 0; p < copy.length; p += record_size(byte_at(copy, p))) {
+        if (byte_at(copy, p) == END_OF_LINES)
             return;
-        render_line(image, p, out);
+        render_line(copy, p, out);
+        if (output_failed(out))
+            return;
     }
 }
