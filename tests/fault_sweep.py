@@ -1,0 +1,242 @@
+#!/usr/bin/env python3
+"""Injects one system-call fault per run into qm2txt and checks how each run ends.
+
+Usage: tests/fault_sweep.py BUILD_DIR [WORK_DIR]
+
+A traced run with stack traces (strace -k) finds the calls that the program
+makes from its own main, as opposed to the dynamic loader's, and numbers each
+one among the calls of its name.  Then every such call, at every occurrence,
+fails once in a run of its own, with each error that fits the call.  Inputs:
+a small and a 1 MB generated program, as a named file, a redirected standard
+input and a pipe; output to a file and to a pipe.
+
+Every run must end in one of these ways, or the sweep fails:
+  complete    status 0, the whole listing, nothing on standard error;
+  refused     status 1, the message that fits where the fault was, and the
+              usage line, on standard output;
+  cut         status 1, "qm2txt: cannot write output" on standard error, and
+              standard output a prefix of the listing;
+  pipe-end    from a pipe, a read that returned 0 early: status 0 and the
+              listing of the bytes received.
+Each failing run is kept in WORK_DIR/failures.sh as a command that repeats it.
+"""
+
+import collections
+import concurrent.futures
+import os
+import re
+import shlex
+import subprocess
+import sys
+import tempfile
+
+CALLS = ["openat", "read", "lseek", "newfstatat", "fstat", "mmap", "mremap", "brk", "write",
+         "close", "ioctl"]
+ERRORS = {
+    "openat": ["EIO", "ENOMEM", "EINTR"],
+    "read": ["EIO", "EINTR", "ENOMEM", "retval=0"],
+    "lseek": ["ESPIPE", "EIO"],
+    "newfstatat": ["EIO", "ENOMEM", "EBADF"],
+    "fstat": ["EIO", "ENOMEM", "EBADF"],
+    "mmap": ["ENOMEM"],
+    "mremap": ["ENOMEM"],
+    "brk": ["old-break"],
+    "write": ["EIO", "ENOSPC", "EPIPE", "EINTR", "EBADF"],
+    "close": ["EIO", "EINTR", "EBADF"],
+    "ioctl": ["EIO", "EBADF"],
+}
+USAGE = "usage: qm2txt <file>\n"
+SYSCALL = re.compile(r"^(\w+)\(([^,)]*)")
+RESULT = re.compile(r"\) += (-?\d+)")
+
+
+def shell_command(program, source, output, inputs_dir):
+    """The shell command of one configuration; {strace} stands for the tracer's words.  The
+    program's own status goes to "$STATUS", whatever else the pipeline does."""
+    path = shlex.quote(os.path.join(inputs_dir, source[1]))
+    run = {"named": f"{program} {path}", "redirect": f"{program} <{path}",
+           "pipe": program}[source[0]]
+    command = f"({{strace}} {run}; echo $? >\"$STATUS\")"
+    if source[0] == "pipe":
+        command = f"cat {path} 2>/dev/null | {command}"
+    return command + (" | cat >\"$OUT\"" if output == "pipe" else " >\"$OUT\"")
+
+
+def run_shell(command, strace_words, work):
+    with tempfile.TemporaryDirectory(dir=work) as tmp:
+        out, status = os.path.join(tmp, "out"), os.path.join(tmp, "status")
+        env = dict(os.environ, OUT=out, STATUS=status)
+        p = subprocess.run(["bash", "-c", command.replace("{strace}", strace_words)], env=env,
+                           capture_output=True, timeout=120)
+        with open(out, "rb") as f, open(status) as g:
+            return int(g.read()), f.read(), p.stderr
+
+
+def own_calls(trace):
+    """(name, occurrence among calls of that name, first argument, result, break before) of
+    each call made from main; the last is the program break before a brk call."""
+    calls, counts, current, brk = [], collections.Counter(), None, None
+    for line in trace.splitlines():
+        if line.startswith(" > "):
+            if current is not None and "(main+" in line:
+                calls.append(current)
+                current = None
+            continue
+        m = SYSCALL.match(line)
+        if m is None or m.group(1) not in CALLS:
+            current = None
+            continue
+        name = m.group(1)
+        counts[name] += 1
+        results = RESULT.findall(line) or re.findall(r"\) += (0x[0-9a-f]+)", line)
+        result = int(results[-1], 0) if results else None
+        current = (name, counts[name], m.group(2), result, brk)
+        if name == "brk":
+            brk = result
+    return calls
+
+
+def faults(name, argument, brk):
+    """The faults to inject into a call, as strace's inject options."""
+    if name == "brk":
+        # The kernel refuses to move the break by returning the old one, never an error code.
+        return [f"retval={brk}"] if argument != "NULL" and brk is not None else []
+    return [e if "=" in e else f"error={e}" for e in ERRORS[name]]
+
+
+def phases(calls, source_kind):
+    """The phase of each call: open (of a named file), before (the first read), magic (that
+    read), load (up to closing the input) or output."""
+    input_fd = None if source_kind == "named" else "0"
+    phase = "open" if source_kind == "named" else "before"
+    result = []
+    for name, when, fd, ret, brk in calls:
+        this = phase
+        if phase == "open" and name == "openat":
+            input_fd, phase = str(ret), "before"
+        elif phase == "before" and name == "read" and fd == input_fd:
+            this, phase = "magic", "load"
+        elif phase == "load" and name == "close" and fd == input_fd:
+            phase = "output"
+        result.append((name, when, this, fd, brk))
+    return result
+
+
+REFUSALS = {"open": "cannot open file", "magic": "not a qelmar2 file", "load": "cannot read file"}
+
+
+def bytes_received(trace):
+    """Bytes that reads on standard input returned before the injected one."""
+    total = 0
+    for line in trace.splitlines():
+        m = SYSCALL.match(line)
+        if m and m.group(1) == "read" and m.group(2) == "0":
+            if "(INJECTED)" in line:
+                return total
+            results = RESULT.findall(line)
+            total += max(int(results[-1]), 0) if results else 0
+    return total
+
+
+def outcome(status, out, err, listing, phase, pipe_listing):
+    if status == 0 and out == listing and err == b"":
+        return "complete"
+    if phase in REFUSALS and status == 1 and err == b"" and \
+            out == f"qm2txt: {REFUSALS[phase]}\n{USAGE}".encode():
+        return "refused"
+    if phase == "output" and status == 1 and err == b"qm2txt: cannot write output\n" and \
+            listing.startswith(out):
+        return "cut"
+    if pipe_listing is not None and status == 0 and err == b"" and out == pipe_listing():
+        return "pipe-end"
+    return None
+
+
+def main():
+    build = os.path.abspath(sys.argv[1])
+    work = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else tempfile.mkdtemp())
+    os.makedirs(work, exist_ok=True)
+    program = shlex.quote(os.path.join(build, "qm2txt"))
+    inputs = os.path.join(work, "inputs")
+    os.makedirs(inputs, exist_ok=True)
+    for name, lines, seed in (("small.qm", 200, 7), ("large.qm", 72000, 3)):
+        subprocess.run([os.path.join(build, "bench", "make_program"), str(lines), str(seed),
+                        os.path.join(inputs, name)], check=True)
+    listings = {name: subprocess.run([os.path.join(build, "qm2txt"), os.path.join(inputs, name)],
+                                     capture_output=True, check=True).stdout
+                for name in ("small.qm", "large.qm")}
+    print(f"sweep: inputs of {os.path.getsize(os.path.join(inputs, 'small.qm'))} and "
+          f"{os.path.getsize(os.path.join(inputs, 'large.qm'))} bytes")
+
+    jobs = []
+    for size in ("small.qm", "large.qm"):
+        for kind in ("named", "redirect", "pipe"):
+            for output in ("file", "pipe"):
+                command = shell_command(program, (kind, size), output, inputs)
+                trace_file = os.path.join(work, f"trace-{size}-{kind}-{output}.log")
+                tracer = f"setarch -R strace -k -o {trace_file} -e trace={','.join(CALLS)}"
+                run_shell(command, tracer, work)
+                with open(trace_file) as f:
+                    for name, when, phase, argument, brk in phases(own_calls(f.read()), kind):
+                        for fault in faults(name, argument, brk):
+                            jobs.append((command, size, kind, name, when, phase, fault))
+
+    if not jobs:
+        print("sweep: no call was traced to main; strace -k cannot unwind this build "
+              "(a static one?): sweep a dynamically linked build", file=sys.stderr)
+        return 1
+
+    def attempt(job):
+        command, size, kind, name, when, phase, fault = job
+        with tempfile.NamedTemporaryFile(dir=work, suffix=".log") as log:
+            tracer = f"setarch -R strace -o {log.name} -e trace={name} -e inject={name}:{fault}:when={when}"
+            status, out, err = run_shell(command, tracer, work)
+            trace = open(log.name).read()
+        pipe_listing = None
+        if kind == "pipe" and name == "read" and fault == "retval=0":
+            received = bytes_received(trace)
+
+            def pipe_listing():
+                with open(os.path.join(inputs, size), "rb") as f:
+                    head = f.read(received)
+                return subprocess.run([os.path.join(build, "qm2txt")], input=head,
+                                      capture_output=True).stdout
+        ended = outcome(status, out, err, listings[size], phase, pipe_listing)
+        repeat = command.replace("{strace}", f"setarch -R strace -o /dev/null -e trace={name} "
+                                              f"-e inject={name}:{fault}:when={when}")
+        return job, ended, f"OUT=/tmp/qm2txt.out STATUS=/tmp/qm2txt.status; {repeat}"
+
+    by_call = collections.defaultdict(collections.Counter)
+    failures = []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        for job, ended, repeat in pool.map(attempt, jobs):
+            by_call[job[3]][ended or "WRONG"] += 1
+            if ended is None:
+                failures.append(repeat)
+
+    kinds = ["complete", "refused", "cut", "pipe-end", "WRONG"]
+    print(f"sweep: {len(jobs)} runs")
+    print("sweep: " + "call".ljust(11) + "".join(k.rjust(10) for k in kinds))
+    for name in CALLS:
+        if by_call[name]:
+            print("sweep: " + name.ljust(11) + "".join(str(by_call[name][k]).rjust(10)
+                                                     for k in kinds))
+        else:
+            print("sweep: " + name.ljust(11) + "not called by the program".rjust(50))
+    totals = collections.Counter()
+    for counter in by_call.values():
+        totals.update(counter)
+    print("sweep: " + "all".ljust(11) + "".join(str(totals[k]).rjust(10) for k in kinds))
+    with open(os.path.join(work, "failures.sh"), "w") as f:
+        f.write("".join(line + "\n" for line in failures))
+    if failures:
+        print(f"sweep: {len(failures)} runs ended wrongly; each is repeated by a line of "
+              f"{work}/failures.sh", file=sys.stderr)
+        for line in failures[:10]:
+            print("  " + line, file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
