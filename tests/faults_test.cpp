@@ -17,6 +17,13 @@ source_file program_of_200_kb() {
     return f.end_of_lines().symbol("ONE").symbol("TWO").symbol("THREE");
 }
 
+/* LeakSanitizer cannot work in a process that strace is tracing. */
+#ifdef QM2TXT_SANITIZED
+const std::string STRACE = "ASAN_OPTIONS=detect_leaks=0 strace -o /dev/null ";
+#else
+const std::string STRACE = "strace -o /dev/null ";
+#endif
+
 /* Skips the test unless the program can be run under strace here. */
 #define REQUIRE_STRACE()                                                                           \
     do {                                                                                           \
@@ -54,9 +61,8 @@ TEST(Loader, FailingSeeksDoNotMoveTheStart) {
     for (const char *fault : {"error=EIO", "error=ESPIPE", "error=EIO:when=1", "error=EIO:when=2",
                               "error=EIO:when=3", "error=EIO:when=4"}) {
         SCOPED_TRACE(fault);
-        run_result r =
-            run_script(std::string("strace -o /dev/null -e trace=lseek -e inject=lseek:") + fault +
-                       " \"${qm2txt_command[@]}\" <'" + path + "'");
+        run_result r = run_script(STRACE + "-e trace=lseek -e inject=lseek:" + fault +
+                                  " \"${qm2txt_command[@]}\" <'" + path + "'");
         EXPECT_TRUE(same_text(r.out, listing));
         EXPECT_EQ(r.status, 0);
     }
@@ -70,15 +76,16 @@ TEST(Loader, FailingSeeksDoNotMoveTheStart) {
 TEST(Loader, FileTruncatedWhileReadIsNotListed) {
     REQUIRE_STRACE();
     std::string path = scratch_file("shrinks.qm", program_of_200_kb().file());
-    run_result r =
-        run_script("IN='" + path +
-                   "'\n"
-                   "strace -o /dev/null -P \"$IN\" -e inject=read:delay_exit=2000000:when=1 "
-                   "\"${qm2txt_command[@]}\" \"$IN\" & strace=$!\n"
-                   "until grep -qs '^pos:[[:space:]]*[1-9]' /proc/$(pgrep -P $strace)/fdinfo/3; do "
-                   "sleep 0.02; "
-                   "done\n"
-                   "truncate -s 0 \"$IN\"; wait $strace");
+    run_result r = run_script(
+        "IN='" + path + "'\n" + STRACE +
+        "-P \"$IN\" -e inject=read:delay_exit=2000000:when=1 \"${qm2txt_command[@]}\" \"$IN\" &\n"
+        "strace=$!\n"
+        "for ((i = 0; i < 500; i++)); do\n"
+        "    grep -qs '^pos:[[:space:]]*[1-9]' /proc/$(pgrep -P $strace)/fdinfo/3 && break\n"
+        "    sleep 0.02\n"
+        "done\n"
+        "truncate -s 0 \"$IN\"\n"
+        "wait $strace");
     EXPECT_EQ(r.out, "qm2txt: cannot read file\n" + USAGE);
     EXPECT_EQ(r.status, 1);
 }
@@ -90,7 +97,8 @@ TEST(Output, FailedWriteEndsTheListing) {
     std::string listing = list(f);
     ASSERT_GT(listing.size(), 3u * 65536u);
     std::string path = scratch_file("write.qm", f.file());
-    run_result r = run_script("strace -o /dev/null -e trace=write -e inject=write:error=EIO:when=2 "
+    run_result r = run_script(STRACE +
+                              "-e trace=write -e inject=write:error=EIO:when=2 "
                               "\"${qm2txt_command[@]}\" '" +
                               path + "'");
     EXPECT_TRUE(same_text(r.out, listing.substr(0, 65536)));

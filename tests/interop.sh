@@ -91,15 +91,15 @@ for asm in "${assemblers[@]}"; do
     fi
 done
 
-# 3. The README's table: what each assembler makes of a construct, as the
-#    code in hex, "nothing" for no code, or "rejected".  K is $35.
+# 3. The README's table: a construct, then what pasmo, z80asm and GNU as make
+#    of it: the code in hex, "nothing" for no code, or "rejected".  K is $35.
 cells=0
 column() { case $1 in pasmo) echo 3 ;; z80asm) echo 4 ;; gnu-as) echo 5 ;; esac; }
-while IFS='|' read -r mnemonic operands pasmo z80asm gnu_as; do
+while IFS='@' read -r mnemonic operands pasmo z80asm gnu_as; do
     [ -n "$mnemonic" ] || continue
     printf '\tORG\t$8000\nK:\tEQU\t$35\nSYM:\tEQU\t1\n\t%s\t%s\n\tEND\t\n' "$mnemonic" "$operands" >row.asm
     for asm in "${assemblers[@]}"; do
-        want=$(echo "$mnemonic|$operands|$pasmo|$z80asm|$gnu_as" | cut -d'|' -f"$(column "$asm")")
+        want=$(echo "$mnemonic@$operands@$pasmo@$z80asm@$gnu_as" | cut -d@ -f"$(column "$asm")")
         rm -f row.bin
         if assemble "$asm" row.asm row.bin >/dev/null 2>&1; then
             got=$(od -An -tx1 -v row.bin | tr -d ' \n')
@@ -111,23 +111,28 @@ while IFS='|' read -r mnemonic operands pasmo z80asm gnu_as; do
         [ "$got" = "$want" ] || fail "$asm: '$mnemonic $operands' gives $got, the README says $want"
     done
 done <<'ROWS'
-LD|A,5AND3|rejected|rejected|rejected
-LD|A,5 AND 3|3e01|4a|rejected
-LD|A,KAND$0F|rejected|4a|rejected
-LD|A,K AND $0F|3e05|4a|rejected
-LD|A,K&15|rejected|3e05|3e05
-LD|A,K MOD 16|3e05|4a|rejected
-LD|A,K%16|rejected|4a|3e05
-LD|A,5^3|rejected|3e06|3e06
-LD|A,5 XOR 3|3e06|4a|rejected
-DM|"AB"|rejected|4142|rejected
-DEFM|"AB"|4142|4142|4142
-GLOBAL|SYM|rejected|rejected|nothing
-???||nothing|rejected|rejected
-???|A|rejected|rejected|rejected
-EX|AF,AF|rejected|rejected|08
-EX|AF,AF'|08|08|08
-DB|"A\nB"|410a42|410a42|415c6e42
+LD@A,5AND3@rejected@rejected@rejected
+LD@A,5 AND 3@3e01@4a@rejected
+LD@A,KAND$0F@rejected@4a@rejected
+LD@A,K AND $0F@3e05@4a@rejected
+LD@A,K&15@rejected@3e05@3e05
+LD@A,K MOD 16@3e05@4a@rejected
+LD@A,K%16@rejected@4a@3e05
+LD@A,5^3@rejected@3e06@3e06
+LD@A,5 XOR 3@3e06@4a@rejected
+LD@A,5OR3@rejected@rejected@rejected
+LD@A,5 OR 3@3e07@4a@rejected
+LD@A,5|3@3e07@3e07@3e07
+LD@A,5 MOD 3@3e02@4a@rejected
+LD@A,5%3@3e02@4a@3e02
+DM@"AB"@rejected@4142@rejected
+DEFM@"AB"@4142@4142@4142
+GLOBAL@SYM@rejected@rejected@nothing
+???@@nothing@rejected@rejected
+???@A@rejected@rejected@rejected
+EX@AF,AF@rejected@rejected@08
+EX@AF,AF'@08@08@08
+DB@"A\nB"@410a42@410a42@415c6e42
 ROWS
 echo "interop: $cells cells of the README's table checked"
 
