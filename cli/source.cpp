@@ -50,6 +50,7 @@ bool reports_size(const stream_size &s) {
 
 /* Whether `read` bytes, the magic byte included, are all that the stream held. */
 bool read_whole(std::FILE *in, const stream_size &before, std::uint64_t read) {
+    /* A pipe, a terminal or a /proc file ends where its reads end. */
     if (before.known && !reports_size(before))
         return true;
     stream_size after = size_of_stream(in);
