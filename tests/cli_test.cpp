@@ -57,7 +57,8 @@ TEST(CommandLine, ReportedFailures) {
 /* A directory opens on POSIX systems, and its first byte cannot be read. */
 TEST(CommandLine, DirectoryIsNotAQelmar2File) {
     if (program_launched())
-        GTEST_SKIP() << "a launched program may see the folder through another file system";
+        GTEST_SKIP() << "a launched program may run on a system where a folder does not open "
+                        "(Windows: \"cannot open file\")";
     run_result r = run_qm2txt("'" + testing::TempDir() + "'");
     EXPECT_EQ(r.out, "qm2txt: not a qelmar2 file\n" + USAGE);
     EXPECT_EQ(r.status, 1);
