@@ -40,9 +40,7 @@ void buffer_output() {
 }
 
 int finish_output() {
-    if (output_failed(stdout) || std::fflush(stdout) != 0)
-        fail_output();
-    if (std::fclose(stdout) != 0)
+    if (output_failed(stdout) || std::fflush(stdout) != 0 || std::fclose(stdout) != 0)
         fail_output();
     return 0;
 }

@@ -59,7 +59,10 @@ bool read_whole(std::FILE *in, const stream_size &before, std::uint64_t read) {
     return reports_size(after) && after.bytes == read && before.bytes == read;
 }
 
-/* The bytes after the magic byte, and one more to see the end by. */
+/*
+ * The bytes after the magic byte, and one more to see the end by; 0, which no
+ * allocation takes, if that cannot be held.
+ */
 std::size_t first_capacity(const stream_size &before) {
     if (!reports_size(before))
         return PIPE_CHUNK;
@@ -72,8 +75,7 @@ std::size_t first_capacity(const stream_size &before) {
 
 bool load_source(std::FILE *in, const stream_size &before, source_image *image) {
     growing_buffer b{nullptr, 0, 0};
-    std::size_t capacity = first_capacity(before);
-    if (capacity == 0 || !grow(b, capacity) || !read_to_end(in, b) ||
+    if (!grow(b, first_capacity(before)) || !read_to_end(in, b) ||
         !read_whole(in, before, std::uint64_t{b.length} + 1)) {
         std::free(b.bytes);
         return false;

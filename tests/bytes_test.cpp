@@ -57,7 +57,7 @@ TEST(Bytes, TextModeTrapsListUnchangedFromFileRedirectAndPipe) {
     }
 }
 
-/* A file whose first record's length byte is 0x1A, which text mode reads as the end. */
+/* First length bytes LF, CR and 0x1A, which text mode would merge, drop or read as the end. */
 TEST(Bytes, LengthBytesThatTextModeWouldEat) {
     for (unsigned length : {0x0A, 0x0D, 0x1A}) {
         SCOPED_TRACE(length);

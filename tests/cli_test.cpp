@@ -30,7 +30,6 @@ TEST(CommandLine, ListsANamedFile) {
 
 TEST(CommandLine, ReportedFailures) {
     std::string good = scratch_file("good.qm", small_program());
-    std::string folder = testing::TempDir();
     struct {
         const char *what;
         std::string args;

@@ -40,14 +40,13 @@ ERRORS = {
     "fstat": ["EIO", "ENOMEM", "EBADF"],
     "mmap": ["ENOMEM"],
     "mremap": ["ENOMEM"],
-    "brk": ["old-break"],
     "write": ["EIO", "ENOSPC", "EPIPE", "EINTR", "EBADF"],
     "close": ["EIO", "EINTR", "EBADF"],
     "ioctl": ["EIO", "EBADF"],
 }
 USAGE = "usage: qm2txt <file>\n"
 SYSCALL = re.compile(r"^(\w+)\(([^,)]*)")
-RESULT = re.compile(r"\) += (-?\d+)")
+RESULT = re.compile(r"\) += (-?\d+|0x[0-9a-f]+)")
 
 
 def shell_command(program, source, output, inputs_dir):
@@ -88,7 +87,7 @@ def own_calls(trace):
             continue
         name = m.group(1)
         counts[name] += 1
-        results = RESULT.findall(line) or re.findall(r"\) += (0x[0-9a-f]+)", line)
+        results = RESULT.findall(line)
         result = int(results[-1], 0) if results else None
         current = (name, counts[name], m.group(2), result, brk)
         if name == "brk":
@@ -97,7 +96,7 @@ def own_calls(trace):
 
 
 def faults(name, argument, brk):
-    """The faults to inject into a call, as strace's inject options."""
+    """The faults to inject into a call, as strace's inject options; brk's are not in ERRORS."""
     if name == "brk":
         # The kernel refuses to move the break by returning the old one, never an error code.
         return [f"retval={brk}"] if argument != "NULL" and brk is not None else []
@@ -134,8 +133,13 @@ def bytes_received(trace):
             if "(INJECTED)" in line:
                 return total
             results = RESULT.findall(line)
-            total += max(int(results[-1]), 0) if results else 0
+            total += max(int(results[-1], 0), 0) if results else 0
     return total
+
+
+def injector(log, name, fault, when):
+    """strace's words that make one call fail once, with the address space laid out alike."""
+    return f"setarch -R strace -o {log} -e trace={name} -e inject={name}:{fault}:when={when}"
 
 
 def outcome(status, out, err, listing, phase, pipe_listing):
@@ -147,7 +151,7 @@ def outcome(status, out, err, listing, phase, pipe_listing):
     if phase == "output" and status == 1 and err == b"qm2txt: cannot write output\n" and \
             listing.startswith(out):
         return "cut"
-    if pipe_listing is not None and status == 0 and err == b"" and out == pipe_listing():
+    if pipe_listing is not None and status == 0 and err == b"" and out == pipe_listing:
         return "pipe-end"
     return None
 
@@ -189,21 +193,16 @@ def main():
     def attempt(job):
         command, size, kind, name, when, phase, fault = job
         with tempfile.NamedTemporaryFile(dir=work, suffix=".log") as log:
-            tracer = f"setarch -R strace -o {log.name} -e trace={name} -e inject={name}:{fault}:when={when}"
-            status, out, err = run_shell(command, tracer, work)
+            status, out, err = run_shell(command, injector(log.name, name, fault, when), work)
             trace = open(log.name).read()
         pipe_listing = None
         if kind == "pipe" and name == "read" and fault == "retval=0":
-            received = bytes_received(trace)
-
-            def pipe_listing():
-                with open(os.path.join(inputs, size), "rb") as f:
-                    head = f.read(received)
-                return subprocess.run([os.path.join(build, "qm2txt")], input=head,
-                                      capture_output=True).stdout
+            with open(os.path.join(inputs, size), "rb") as f:
+                head = f.read(bytes_received(trace))
+            pipe_listing = subprocess.run([os.path.join(build, "qm2txt")], input=head,
+                                          capture_output=True).stdout
         ended = outcome(status, out, err, listings[size], phase, pipe_listing)
-        repeat = command.replace("{strace}", f"setarch -R strace -o /dev/null -e trace={name} "
-                                              f"-e inject={name}:{fault}:when={when}")
+        repeat = command.replace("{strace}", injector("/dev/null", name, fault, when))
         return job, ended, f"OUT=/tmp/qm2txt.out STATUS=/tmp/qm2txt.status; {repeat}"
 
     by_call = collections.defaultdict(collections.Counter)
@@ -215,18 +214,19 @@ def main():
                 failures.append(repeat)
 
     kinds = ["complete", "refused", "cut", "pipe-end", "WRONG"]
+
+    def row(label, cells):
+        print("sweep: " + label.ljust(11) + "".join(str(c).rjust(10) for c in cells))
+
     print(f"sweep: {len(jobs)} runs")
-    print("sweep: " + "call".ljust(11) + "".join(k.rjust(10) for k in kinds))
+    row("call", kinds)
     for name in CALLS:
         if by_call[name]:
-            print("sweep: " + name.ljust(11) + "".join(str(by_call[name][k]).rjust(10)
-                                                     for k in kinds))
+            row(name, (by_call[name][k] for k in kinds))
         else:
             print("sweep: " + name.ljust(11) + "not called by the program".rjust(50))
-    totals = collections.Counter()
-    for counter in by_call.values():
-        totals.update(counter)
-    print("sweep: " + "all".ljust(11) + "".join(str(totals[k]).rjust(10) for k in kinds))
+    totals = sum(by_call.values(), collections.Counter())
+    row("all", (totals[k] for k in kinds))
     with open(os.path.join(work, "failures.sh"), "w") as f:
         f.write("".join(line + "\n" for line in failures))
     if failures:

@@ -94,12 +94,11 @@ done
 # 3. The README's table: a construct, then what pasmo, z80asm and GNU as make
 #    of it: the code in hex, "nothing" for no code, or "rejected".  K is $35.
 cells=0
-column() { case $1 in pasmo) echo 3 ;; z80asm) echo 4 ;; gnu-as) echo 5 ;; esac; }
-while IFS='@' read -r mnemonic operands pasmo z80asm gnu_as; do
+declare -A want
+while IFS='@' read -r mnemonic operands want[pasmo] want[z80asm] want[gnu-as]; do
     [ -n "$mnemonic" ] || continue
     printf '\tORG\t$8000\nK:\tEQU\t$35\nSYM:\tEQU\t1\n\t%s\t%s\n\tEND\t\n' "$mnemonic" "$operands" >row.asm
     for asm in "${assemblers[@]}"; do
-        want=$(echo "$mnemonic@$operands@$pasmo@$z80asm@$gnu_as" | cut -d@ -f"$(column "$asm")")
         rm -f row.bin
         if assemble "$asm" row.asm row.bin >/dev/null 2>&1; then
             got=$(od -An -tx1 -v row.bin | tr -d ' \n')
@@ -108,7 +107,8 @@ while IFS='@' read -r mnemonic operands pasmo z80asm gnu_as; do
             got=rejected
         fi
         cells=$((cells + 1))
-        [ "$got" = "$want" ] || fail "$asm: '$mnemonic $operands' gives $got, the README says $want"
+        [ "$got" = "${want[$asm]}" ] ||
+            fail "$asm: '$mnemonic $operands' gives $got, the README says ${want[$asm]}"
     done
 done <<'ROWS'
 LD@A,5AND3@rejected@rejected@rejected

@@ -246,6 +246,18 @@ std::vector<row> instructions() {
     };
 }
 
+/* A line of interop.map: the listing line, the address and the code, in hex. */
+std::string map_line(unsigned line, unsigned address, const bytes &code) {
+    char field[16];
+    std::snprintf(field, sizeof field, "%u %04X ", line, address);
+    std::string text = field;
+    for (unsigned char b : code) {
+        std::snprintf(field, sizeof field, "%02X", b);
+        text += field;
+    }
+    return text + "\n";
+}
+
 bool write_file(const std::string &path, const bytes &content) {
     std::FILE *out = std::fopen(path.c_str(), "wb");
     bool ok =
@@ -280,14 +292,7 @@ int main(int argc, char **argv) {
         unsigned address = ORIGIN + static_cast<unsigned>(code.size());
         if (r.ends_with_address)
             instruction = join({instruction, value16(address)});
-        char text[32];
-        std::snprintf(text, sizeof text, "%u %04X ", ++line, address);
-        map += text;
-        for (unsigned char b : instruction) {
-            std::snprintf(text, sizeof text, "%02X", b);
-            map += text;
-        }
-        map += "\n";
+        map += map_line(++line, address, instruction);
         code = join({code, instruction});
     }
     program.line({mn::END}).end_of_lines().symbol("WORD").symbol("PORT").symbol("OFFS");

@@ -39,8 +39,7 @@ bool machine_has(const std::string &check);
 
 std::string read_file(const std::string &path);
 
-/* Compares long texts, reporting their sizes and the first differing byte rather than both whole.
- */
+/* Compares long texts; a failure shows their sizes and where they first differ, not both whole. */
 testing::AssertionResult same_text(const std::string &actual, const std::string &expected);
 
 } // namespace fx
