@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "format/tokens.h"
+
 /*
  * The stream is read from just past its magic byte to its end and never
  * sought in, so a pipe, a redirected file and a file that reports a size of 0
@@ -22,15 +24,26 @@ struct growing_buffer {
     std::size_t capacity;
 };
 
-bool grow(growing_buffer &b, std::size_t capacity) {
-    if (capacity <= b.capacity)
+bool grow(growing_buffer &b, std::uint64_t capacity) {
+    if (capacity <= b.capacity || capacity > SIZE_MAX)
         return false;
     auto *grown = static_cast<unsigned char *>(std::realloc(b.bytes, capacity));
     if (grown == nullptr)
         return false;
     b.bytes = grown;
-    b.capacity = capacity;
+    b.capacity = static_cast<std::size_t>(capacity);
     return true;
+}
+
+/*
+ * Doubles the buffer, or where the machine cannot hold that (a 32-bit address
+ * space), grows it by the largest step down to one chunk that it can hold.
+ */
+bool grow_for_more(growing_buffer &b) {
+    for (std::uint64_t step = b.capacity; step >= PIPE_CHUNK; step /= 2)
+        if (grow(b, std::uint64_t{b.capacity} + step))
+            return true;
+    return false;
 }
 
 /* Reads until a read falls short; the one spare byte of capacity lets the end be seen. */
@@ -39,48 +52,42 @@ bool read_to_end(std::FILE *in, growing_buffer &b) {
         b.length += std::fread(b.bytes + b.length, 1, b.capacity - b.length, in);
         if (b.length < b.capacity)
             return std::ferror(in) == 0;
-        if (!grow(b, b.capacity * 2))
+        if (!grow_for_more(b))
             return false;
     }
 }
 
-bool reports_size(const stream_size &s) {
-    return s.known && s.regular_file && s.bytes > 0;
-}
-
 /* Whether `read` bytes, the magic byte included, are all that the stream held. */
 bool read_whole(std::FILE *in, const stream_size &before, std::uint64_t read) {
-    /* A pipe, a terminal or a /proc file ends where its reads end. */
-    if (before.known && !reports_size(before))
+    if (before.report == size_report::no_size)
         return true;
     stream_size after = size_of_stream(in);
-    if (!before.known)
-        return after.known && (!reports_size(after) || after.bytes == read);
-    return reports_size(after) && after.bytes == read && before.bytes == read;
+    if (before.report == size_report::unknown)
+        return after.report == size_report::no_size ||
+               (after.report == size_report::size && after.bytes == read);
+    return after.report == size_report::size && after.bytes == read && before.bytes == read;
 }
 
 /*
- * The bytes after the magic byte, and one more to see the end by; 0, which no
- * allocation takes, if that cannot be held.
+ * The whole file and one spare byte, or a chunk for a stream that does not
+ * say its size.  A size too large for this machine is refused by grow.
  */
-std::size_t first_capacity(const stream_size &before) {
-    if (!reports_size(before))
-        return PIPE_CHUNK;
-    if (before.bytes > SIZE_MAX - 1)
-        return 0;
-    return static_cast<std::size_t>(before.bytes);
+std::uint64_t first_capacity(const stream_size &before) {
+    return before.report == size_report::size ? before.bytes + 1 : PIPE_CHUNK;
 }
 
 } // namespace
 
-bool load_source(std::FILE *in, const stream_size &before, source_image *image) {
+bool load_source(std::FILE *in, const stream_size &before, loaded_file *file) {
     growing_buffer b{nullptr, 0, 0};
-    if (!grow(b, first_capacity(before)) || !read_to_end(in, b) ||
-        !read_whole(in, before, std::uint64_t{b.length} + 1)) {
+    if (!grow(b, first_capacity(before)))
+        return false;
+    b.bytes[b.length++] = FILE_MAGIC;
+    if (!read_to_end(in, b) || !read_whole(in, before, b.length)) {
         std::free(b.bytes);
         return false;
     }
-    *image = source_image{b.bytes, b.length, 0};
+    *file = loaded_file{b.bytes, b.length};
     return true;
 }
 

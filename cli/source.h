@@ -1,18 +1,24 @@
 #ifndef QM2TXT_CLI_SOURCE_H
 #define QM2TXT_CLI_SOURCE_H
 
+#include <cstddef>
 #include <cstdio>
 
-#include "format/image.h"
-#include "format/stream.h"
+#include "cli/platform.h"
+
+/* A whole input file in one allocation, its magic byte first. */
+struct loaded_file {
+    unsigned char *bytes;
+    std::size_t size;
+};
 
 /*
- * Reads everything left in `in`, whose magic byte has been read, into one
- * allocation owned by the caller.  `before` is what the system reported of
- * the stream before its first byte was read.  Returns false, with nothing
- * allocated, unless the image holds exactly the bytes after the magic byte.
+ * Reads everything left in `in`, whose magic byte has been read, after that
+ * byte.  `before` is what the system reported of the stream before its first
+ * byte was read.  Returns false, with nothing allocated, unless the file
+ * holds exactly the bytes of the input.
  */
-bool load_source(std::FILE *in, const stream_size &before, source_image *image);
+bool load_source(std::FILE *in, const stream_size &before, loaded_file *file);
 
 /* Reports a failure with the usage line on standard output and exits with status 1. */
 [[noreturn]] void fail_with_usage(const char *message);

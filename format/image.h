@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "format/stream.h"
 #include "format/tokens.h"
 
 /* The bytes of a tokenised file after its magic byte; offsets are into bytes. */
@@ -40,6 +41,6 @@ inline std::size_t record_size(unsigned length_byte) {
 }
 
 std::size_t find_symbol_table(const source_image &image);
-void write_symbol_name(const source_image &image, unsigned index, std::FILE *out);
+void write_symbol_name(const source_image &image, unsigned index, byte_form form, std::FILE *out);
 
 #endif

@@ -1,43 +1,17 @@
 #include "format/stream.h"
 
-#include <sys/stat.h>
-
-#ifdef _WIN32
-
-#include <fcntl.h>
-#include <io.h>
-
-/* Text mode would turn LF into CR LF on output and stop input at a 0x1A byte. */
-void use_binary_mode(std::FILE *stream) {
-    _setmode(_fileno(stream), _O_BINARY);
+void put_visible_char(unsigned c, std::FILE *out) {
+    static const char hex_digits[] = "0123456789ABCDEF";
+    if (!acts_on_terminal(c)) {
+        put_char(c, out);
+        return;
+    }
+    put_text("\\x", out);
+    put_char(static_cast<unsigned char>(hex_digits[c >> 4 & 0xF]), out);
+    put_char(static_cast<unsigned char>(hex_digits[c & 0xF]), out);
 }
 
-bool is_terminal(std::FILE *stream) {
-    return _isatty(_fileno(stream)) != 0;
+void put_visible_bytes(const unsigned char *bytes, std::size_t count, std::FILE *out) {
+    for (std::size_t i = 0; i < count; ++i)
+        put_visible_char(bytes[i], out);
 }
-
-stream_size size_of_stream(std::FILE *stream) {
-    struct _stat64 st;
-    if (_fstat64(_fileno(stream), &st) != 0)
-        return {false, false, 0};
-    return {true, (st.st_mode & _S_IFMT) == _S_IFREG, static_cast<std::uint64_t>(st.st_size)};
-}
-
-#else
-
-#include <unistd.h>
-
-void use_binary_mode(std::FILE *) {}
-
-bool is_terminal(std::FILE *stream) {
-    return isatty(fileno(stream)) != 0;
-}
-
-stream_size size_of_stream(std::FILE *stream) {
-    struct stat st;
-    if (fstat(fileno(stream), &st) != 0)
-        return {false, false, 0};
-    return {true, S_ISREG(st.st_mode) != 0, static_cast<std::uint64_t>(st.st_size)};
-}
-
-#endif

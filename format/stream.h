@@ -2,15 +2,14 @@
 #define QM2TXT_FORMAT_STREAM_H
 
 /*
- * Everything that differs between platforms is here and in stream.cpp: the
- * stream calls that skip the lock, where the C library has them (the build
- * looks for them when it is configured), binary mode, terminals and file sizes.
- * The program has one thread, so no stream's lock is needed.  A failed write
- * leaves the stream's error flag set; output_failed reads it.
+ * The output primitives of the format and the listing.  They use the stream
+ * calls that skip the lock where the C library has them (the build looks for
+ * them when it is configured); the program has one thread, so no stream's lock
+ * is needed.  A failed write leaves the stream's error flag set, and
+ * output_failed reads it.
  */
 
 #include <cstddef>
-#include <cstdint>
 #include <cstdio>
 
 inline void put_char(unsigned c, std::FILE *out) {
@@ -46,18 +45,34 @@ inline void put_text(const char *text, std::FILE *out) {
         put_char(static_cast<unsigned char>(*text), out);
 }
 
-/* Makes the stream pass every byte unchanged, as it is on POSIX systems. */
-void use_binary_mode(std::FILE *stream);
+/*
+ * How the bytes that come from the file (a comment's text, a string's
+ * characters, a symbol's name) are written: exactly as they stand, or, for a
+ * terminal, with every byte that a terminal would act on written as \xNN.
+ */
+enum class byte_form { exact, visible };
 
-bool is_terminal(std::FILE *stream);
+/* The C0 controls but TAB, DEL, and every byte from 0x80 (C1 controls and UTF-8 parts). */
+inline bool acts_on_terminal(unsigned c) {
+    return (c < 0x20 && c != '\t') || c >= 0x7F;
+}
 
-/* What the system reports of an open stream; `known` is false if it could not say. */
-struct stream_size {
-    bool known;
-    bool regular_file;
-    std::uint64_t bytes;
-};
+void put_visible_char(unsigned c, std::FILE *out);
+void put_visible_bytes(const unsigned char *bytes, std::size_t count, std::FILE *out);
 
-stream_size size_of_stream(std::FILE *stream);
+inline void put_file_char(unsigned c, byte_form form, std::FILE *out) {
+    if (form == byte_form::exact)
+        put_char(c, out);
+    else
+        put_visible_char(c, out);
+}
+
+inline void put_file_bytes(const unsigned char *bytes, std::size_t count, byte_form form,
+                           std::FILE *out) {
+    if (form == byte_form::exact)
+        put_bytes(bytes, count, out);
+    else
+        put_visible_bytes(bytes, count, out);
+}
 
 #endif

@@ -1,16 +1,16 @@
 /*
  * Lists arbitrary bytes as the program does.  Input that starts with the magic
  * byte is taken as a whole file, anything else as the image after it.  The
- * listing of an input of even size is written, byte for byte, to /dev/null;
- * that of an odd size to /dev/full, unbuffered, where the first write fails
- * and the listing must stop cleanly.
+ * input's size picks the output: modulo 4, 0 writes the exact listing and 2
+ * the terminal's visible form, both to /dev/null; 1 and 3 write to /dev/full,
+ * unbuffered, where the first write fails and the listing must stop cleanly.
  */
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
-#include "format/image.h"
 #include "format/tokens.h"
 #include "listing/listing.h"
 
@@ -30,15 +30,16 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    static std::vector<unsigned char> file;
+    file.assign(1, FILE_MAGIC);
+    if (size > 0 && data[0] == FILE_MAGIC)
+        file.clear();
+    file.insert(file.end(), data, data + size);
     std::FILE *out = size % 2 == 0 ? sink : full;
-    if (size > 0 && data[0] == FILE_MAGIC) {
-        ++data;
-        --size;
-    }
-    source_image image{data, size, 0};
-    image.symbol_table = find_symbol_table(image);
-    write_listing(image, out);
-    std::fflush(out);
+    byte_form form = size % 4 == 2 ? byte_form::visible : byte_form::exact;
+    list_status status = list_file(file.data(), file.size(), form, out);
+    if (status == list_status::not_qelmar2 || (out == sink && status != list_status::listed))
+        __builtin_trap();
     std::clearerr(out);
     return 0;
 }

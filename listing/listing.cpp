@@ -13,6 +13,7 @@ struct line_cursor {
     std::size_t q;
     std::size_t end;
     bool mnemonic_pending;
+    byte_form form;
     std::FILE *out;
 };
 
@@ -20,7 +21,7 @@ struct line_cursor {
 void write_span(line_cursor &c, std::size_t to) {
     std::size_t count = 0;
     const unsigned char *bytes = span_at(c.image, c.q, to, &count);
-    put_bytes(bytes, count, c.out);
+    put_file_bytes(bytes, count, c.form, c.out);
     c.q = to;
 }
 
@@ -51,7 +52,7 @@ void write_keyword(line_cursor &c, unsigned token) {
         put_char('\t', c.out);
         c.mnemonic_pending = false;
     } else if (token == TOK_SYMBOL) {
-        write_symbol_name(c.image, read_u16(c.image, c.q), c.out);
+        write_symbol_name(c.image, read_u16(c.image, c.q), c.form, c.out);
         c.q += 2;
     } else {
         put_text(operand_text(token), c.out);
@@ -81,17 +82,17 @@ void write_token(line_cursor &c, unsigned token) {
 }
 
 void write_label_field(line_cursor &c) {
-    write_symbol_name(c.image, read_u16(c.image, c.q), c.out);
+    write_symbol_name(c.image, read_u16(c.image, c.q), c.form, c.out);
     put_char(':', c.out);
     c.q += 2;
 }
 
 } // namespace
 
-void render_line(const source_image &image, std::size_t p, std::FILE *out) {
+void render_line(const source_image &image, std::size_t p, byte_form form, std::FILE *out) {
     unsigned length_byte = byte_at(image, p);
     /* Past the image's end, a record cut short reads as bytes that write nothing. */
-    line_cursor c{image, p + 1, p + record_size(length_byte), true, out};
+    line_cursor c{image, p + 1, p + record_size(length_byte), true, form, out};
     if (length_byte & LABEL_FLAG)
         write_label_field(c);
     if (byte_at(c.image, c.q) != TOK_COMMENT || c.q >= c.end)
@@ -106,13 +107,28 @@ void render_line(const source_image &image, std::size_t p, std::FILE *out) {
  * It reads a copy of the image record, which no write to the stream can touch,
  * so its fields need not be read again after every write.
  */
-void write_listing(const source_image &image, std::FILE *out) {
+void write_listing(const source_image &image, byte_form form, std::FILE *out) {
     const source_image copy = image;
     for (std::size_t p = 0; p < copy.length; p += record_size(byte_at(copy, p))) {
         if (byte_at(copy, p) == END_OF_LINES)
             return;
-        render_line(copy, p, out);
+        render_line(copy, p, form, out);
         if (output_failed(out))
             return;
     }
+}
+
+/*
+ * Once a write has failed, nothing more may reach the stream, so it is not
+ * flushed then: what it holds stays a prefix of the listing.
+ */
+list_status list_file(const unsigned char *file, std::size_t size, byte_form form, std::FILE *out) {
+    if (size == 0 || file[0] != FILE_MAGIC)
+        return list_status::not_qelmar2;
+    source_image image{file + 1, size - 1, 0};
+    image.symbol_table = find_symbol_table(image);
+    write_listing(image, form, out);
+    if (output_failed(out) || std::fflush(out) != 0)
+        return list_status::output_failed;
+    return list_status::listed;
 }

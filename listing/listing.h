@@ -5,12 +5,23 @@
 #include <cstdio>
 
 #include "format/image.h"
+#include "format/stream.h"
+
+enum class list_status { listed, not_qelmar2, output_failed };
+
+/*
+ * Lists a whole tokenised file held in memory, its magic byte first, to out,
+ * and flushes it.  Every front end lists through here.  Returns not_qelmar2,
+ * having written nothing, if the file does not start with the magic byte, and
+ * output_failed if a write failed: out then holds a prefix of the listing.
+ */
+list_status list_file(const unsigned char *file, std::size_t size, byte_form form, std::FILE *out);
 
 /* Writes one text line for every record up to the end marker or the image's end. */
-void write_listing(const source_image &image, std::FILE *out);
+void write_listing(const source_image &image, byte_form form, std::FILE *out);
 
 /* Writes the line of the record whose length byte is at offset p, newline included. */
-void render_line(const source_image &image, std::size_t p, std::FILE *out);
+void render_line(const source_image &image, std::size_t p, byte_form form, std::FILE *out);
 
 /* Writes value in the notation of the number token: decimal, "$" hex or "%" binary. */
 void write_number(unsigned token, unsigned value, std::FILE *out);

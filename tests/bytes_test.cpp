@@ -47,10 +47,9 @@ const char TRAPS_LISTING[] = "\tDB\t\"CR LF\r\nhere\"\t; and\r\nhere\n"
 
 TEST(Bytes, TextModeTrapsListUnchangedFromFileRedirectAndPipe) {
     std::string path = scratch_file("traps.qm", text_mode_traps());
-    for (const std::string &script :
-         {"qm2txt '" + path + "'", "qm2txt <'" + path + "'", "cat '" + path + "' | qm2txt"}) {
+    for (const char *script : {R"(qm2txt "$IN")", R"(qm2txt <"$IN")", R"(cat "$IN" | qm2txt)"}) {
         SCOPED_TRACE(script);
-        run_result r = run_script(script);
+        run_result r = run_on(path, script);
         EXPECT_EQ(r.out, std::string(TRAPS_LISTING, sizeof TRAPS_LISTING - 1));
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 0);
@@ -69,10 +68,9 @@ TEST(Bytes, LengthBytesThatTextModeWouldEat) {
         ASSERT_EQ(file[1], length);
         std::string path = scratch_file("length.qm", file);
         std::string expected = "; " + std::string(length - 1, 'x') + "\n\tNOP\t\n";
-        for (const std::string &script :
-             {"qm2txt <'" + path + "'", "cat '" + path + "' | qm2txt"}) {
+        for (const char *script : {R"(qm2txt <"$IN")", R"(cat "$IN" | qm2txt)"}) {
             SCOPED_TRACE(script);
-            EXPECT_EQ(run_script(script).out, expected);
+            EXPECT_EQ(run_on(path, script).out, expected);
         }
     }
 }

@@ -8,7 +8,6 @@ using namespace fx;
 
 namespace {
 
-const std::string USAGE = "usage: qm2txt <file>\n";
 const std::string EXAMPLE = QM2TXT_SOURCE_DIR "/examples/hello.qm";
 
 bytes small_program() {
@@ -47,7 +46,7 @@ TEST(CommandLine, ReportedFailures) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         run_result r = run_qm2txt(c.args);
-        EXPECT_EQ(r.out, std::string("qm2txt: ") + c.message + "\n" + USAGE);
+        EXPECT_EQ(r.out, refusal(c.message));
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 1);
     }
@@ -58,8 +57,8 @@ TEST(CommandLine, DirectoryIsNotAQelmar2File) {
     if (program_launched())
         GTEST_SKIP() << "a launched program may run on a system where a folder does not open "
                         "(Windows: \"cannot open file\")";
-    run_result r = run_qm2txt("'" + testing::TempDir() + "'");
-    EXPECT_EQ(r.out, "qm2txt: not a qelmar2 file\n" + USAGE);
+    run_result r = run_qm2txt(shell_word(scratch_dir()));
+    EXPECT_EQ(r.out, refusal("not a qelmar2 file"));
     EXPECT_EQ(r.status, 1);
 }
 
@@ -73,9 +72,8 @@ TEST(CommandLine, InputThatCannotBeHeldIsNotListed) {
     if (!machine_has("ulimit -v 262144"))
         GTEST_SKIP() << "this shell cannot limit the address space (ulimit -v)";
     std::string path = scratch_file("huge.qm", {0xFD, 0x01, 0xBE});
-    run_result r =
-        run_script("truncate -s 1G '" + path + "' && ulimit -v 262144 && qm2txt '" + path + "'");
-    EXPECT_EQ(r.out, "qm2txt: cannot read file\n" + USAGE);
+    run_result r = run_on(path, R"(truncate -s 1G "$IN" && ulimit -v 262144 && qm2txt "$IN")");
+    EXPECT_EQ(r.out, refusal("cannot read file"));
     EXPECT_EQ(r.status, 1);
 }
 
@@ -89,9 +87,9 @@ TEST(CommandLine, MagicByteAloneListsNothing) {
 
 TEST(CommandLine, StandardInputFromAFileAndAPipe) {
     std::string path = scratch_file("in.qm", small_program());
-    for (const std::string &script : {"qm2txt <'" + path + "'", "cat '" + path + "' | qm2txt"}) {
+    for (const char *script : {R"(qm2txt <"$IN")", R"(cat "$IN" | qm2txt)"}) {
         SCOPED_TRACE(script);
-        run_result r = run_script(script);
+        run_result r = run_on(path, script);
         EXPECT_EQ(r.out, SMALL_LISTING);
         EXPECT_EQ(r.status, 0);
     }
@@ -109,10 +107,10 @@ TEST(CommandLine, LargeInputListsWholeFromAFileAndAPipe) {
         f.raw(block.image());
     f.end_of_lines().symbol("EVEN").symbol("ODD");
     std::string path = scratch_file("big.qm", f.file());
-    run_result count = run_script("qm2txt '" + path + "' | wc -l");
-    run_result last = run_script("qm2txt '" + path + "' | tail -n 1");
-    run_result named = run_script("qm2txt '" + path + "' | md5sum");
-    run_result piped = run_script("cat '" + path + "' | qm2txt | md5sum");
+    run_result count = run_on(path, R"(qm2txt "$IN" | wc -l)");
+    run_result last = run_on(path, R"(qm2txt "$IN" | tail -n 1)");
+    run_result named = run_on(path, R"(qm2txt "$IN" | md5sum)");
+    run_result piped = run_on(path, R"(cat "$IN" | qm2txt | md5sum)");
     EXPECT_EQ(count.out, std::to_string(records) + "\n");
     EXPECT_EQ(last.out, "ODD:\tLD\tA,$FFFF\n");
     EXPECT_EQ(piped.out, named.out);
@@ -129,12 +127,12 @@ bytes program_filling_a_pipe() {
 TEST(CommandLine, FailedWritesAreNotSuccess) {
     std::string path = scratch_file("big.qm", program_filling_a_pipe());
     const char *scripts[] = {
-        "qm2txt \"$IN\" >&-",
-        "trap '' PIPE; qm2txt \"$IN\" | head -c 10 >/dev/null; exit ${PIPESTATUS[0]}",
+        R"(qm2txt "$IN" >&-)",
+        R"(trap '' PIPE; qm2txt "$IN" | head -c 10 >/dev/null; exit ${PIPESTATUS[0]})",
     };
     for (const char *script : scripts) {
         SCOPED_TRACE(script);
-        run_result r = run_script("IN='" + path + "'; " + script);
+        run_result r = run_on(path, script);
         EXPECT_EQ(r.err, "qm2txt: cannot write output\n");
         EXPECT_EQ(r.status, 1);
     }
@@ -149,18 +147,17 @@ TEST(CommandLine, FullDiskIsNotSuccess) {
 }
 
 TEST(Example, ListsAsItsExpectedListing) {
-    run_result r = run_qm2txt("'" + EXAMPLE + "'");
+    run_result r = run_qm2txt(shell_word(EXAMPLE));
     EXPECT_EQ(r.out, read_file(QM2TXT_SOURCE_DIR "/examples/hello.asm"));
     EXPECT_EQ(r.status, 0);
 }
 
 TEST(Example, EveryTruncationOfTheFileExitsZero) {
-    run_result r = run_script("size=$(stat -c %s '" + EXAMPLE +
-                              "'); for ((n = 1; n <= size; n++)); do"
-                              " head -c $n '" +
-                              EXAMPLE +
-                              "' | qm2txt >/dev/null ||"
-                              " echo \"status $? at $n\"; done");
+    run_result r = run_on(EXAMPLE, R"(
+size=$(stat -c %s "$IN")
+for ((n = 1; n <= size; n++)); do
+    head -c $n "$IN" | qm2txt >/dev/null || echo "status $? at $n"
+done)");
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);

@@ -7,8 +7,6 @@ using namespace fx;
 
 namespace {
 
-const std::string USAGE = "usage: qm2txt <file>\n";
-
 /* About 200 KB: loading takes several reads, and the listing several writes. */
 source_file program_of_200_kb() {
     source_file f;
@@ -45,8 +43,8 @@ TEST(Loader, FileThatReportsSizeZeroIsReadToItsEnd) {
         GTEST_SKIP() << "this system has no /proc";
     bytes cmdline = join({{0xFD, 0x01, 0xBE, 0x00}, text("/proc/self/cmdline"), {0x00}});
     std::string same_bytes = scratch_file("cmdline.qm", cmdline);
-    run_result from_proc = run_script("(exec -a $'\\xFD\\x01\\xBE' \"${qm2txt_command[@]}\" "
-                                      "/proc/self/cmdline)");
+    run_result from_proc =
+        run_script(R"((exec -a $'\xFD\x01\xBE' "${qm2txt_command[@]}" /proc/self/cmdline))");
     EXPECT_EQ(from_proc.out, "\tNOP\t\n\t\n\t\n");
     EXPECT_EQ(from_proc.out, run_qm2txt(same_bytes).out);
     EXPECT_EQ(from_proc.status, 0);
@@ -61,8 +59,8 @@ TEST(Loader, FailingSeeksDoNotMoveTheStart) {
     for (const char *fault : {"error=EIO", "error=ESPIPE", "error=EIO:when=1", "error=EIO:when=2",
                               "error=EIO:when=3", "error=EIO:when=4"}) {
         SCOPED_TRACE(fault);
-        run_result r = run_script(STRACE + "-e trace=lseek -e inject=lseek:" + fault +
-                                  " \"${qm2txt_command[@]}\" <'" + path + "'");
+        run_result r = run_on(path, STRACE + "-e trace=lseek -e inject=lseek:" + fault +
+                                        R"( "${qm2txt_command[@]}" <"$IN")");
         EXPECT_TRUE(same_text(r.out, listing));
         EXPECT_EQ(r.status, 0);
     }
@@ -76,17 +74,16 @@ TEST(Loader, FailingSeeksDoNotMoveTheStart) {
 TEST(Loader, FileTruncatedWhileReadIsNotListed) {
     REQUIRE_STRACE();
     std::string path = scratch_file("shrinks.qm", program_of_200_kb().file());
-    run_result r = run_script(
-        "IN='" + path + "'\n" + STRACE +
-        "-P \"$IN\" -e inject=read:delay_exit=2000000:when=1 \"${qm2txt_command[@]}\" \"$IN\" &\n"
-        "strace=$!\n"
-        "for ((i = 0; i < 500; i++)); do\n"
-        "    grep -qs '^pos:[[:space:]]*[1-9]' /proc/$(pgrep -P $strace)/fdinfo/3 && break\n"
-        "    sleep 0.02\n"
-        "done\n"
-        "truncate -s 0 \"$IN\"\n"
-        "wait $strace");
-    EXPECT_EQ(r.out, "qm2txt: cannot read file\n" + USAGE);
+    run_result r = run_on(path, STRACE + R"(-P "$IN" -e inject=read:delay_exit=2000000:when=1 \
+    "${qm2txt_command[@]}" "$IN" &
+strace=$!
+for ((i = 0; i < 500; i++)); do
+    grep -qs '^pos:[[:space:]]*[1-9]' /proc/$(pgrep -P $strace)/fdinfo/3 && break
+    sleep 0.02
+done
+truncate -s 0 "$IN"
+wait $strace)");
+    EXPECT_EQ(r.out, refusal("cannot read file"));
     EXPECT_EQ(r.status, 1);
 }
 
@@ -97,10 +94,8 @@ TEST(Output, FailedWriteEndsTheListing) {
     std::string listing = list(f);
     ASSERT_GT(listing.size(), 3u * 65536u);
     std::string path = scratch_file("write.qm", f.file());
-    run_result r = run_script(STRACE +
-                              "-e trace=write -e inject=write:error=EIO:when=2 "
-                              "\"${qm2txt_command[@]}\" '" +
-                              path + "'");
+    run_result r = run_on(path, STRACE + R"(-e trace=write -e inject=write:error=EIO:when=2 \
+    "${qm2txt_command[@]}" "$IN")");
     EXPECT_TRUE(same_text(r.out, listing.substr(0, 65536)));
     EXPECT_EQ(r.err, "qm2txt: cannot write output\n");
     EXPECT_EQ(r.status, 1);

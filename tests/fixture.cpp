@@ -6,7 +6,6 @@
 #include <map>
 #include <stdexcept>
 
-#include "format/image.h"
 #include "listing/listing.h"
 
 namespace fx {
@@ -99,11 +98,13 @@ std::string written_by(const std::function<void(std::FILE *)> &writer) {
     return text;
 }
 
-std::string list_image(const bytes &image) {
+std::string list_image(const bytes &image, byte_form form) {
     save_seed(image);
-    source_image img{image.data(), image.size(), 0};
-    img.symbol_table = find_symbol_table(img);
-    return written_by([&](std::FILE *out) { write_listing(img, out); });
+    bytes file = join({{0xFD}, image});
+    return written_by([&](std::FILE *out) {
+        if (list_file(file.data(), file.size(), form, out) != list_status::listed)
+            throw std::runtime_error("the listing was not written in memory");
+    });
 }
 
 } // namespace fx

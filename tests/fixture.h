@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "listing/listing.h"
+
 namespace fx {
 
 using bytes = std::vector<unsigned char>;
@@ -93,9 +95,9 @@ class source_file {
 std::string written_by(const std::function<void(std::FILE *)> &writer);
 
 /* The listing of an image, written by the library into memory. */
-std::string list_image(const bytes &image);
-inline std::string list(const source_file &f) {
-    return list_image(f.image());
+std::string list_image(const bytes &image, byte_form form = byte_form::exact);
+inline std::string list(const source_file &f, byte_form form = byte_form::exact) {
+    return list_image(f.image(), form);
 }
 
 } // namespace fx

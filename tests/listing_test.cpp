@@ -136,3 +136,38 @@ TEST(Listing, RecordBoundaries) {
 }
 
 } // namespace
+
+/* The form for a terminal: what the file brings is shown, what the listing writes is not. */
+TEST(VisibleForm, BytesATerminalWouldActOn) {
+    struct {
+        unsigned byte;
+        const char *shown;
+    } cases[] = {
+        {0x00, "\\x00"}, {0x07, "\\x07"}, {0x08, "\\x08"}, {0x09, "\t"},    {0x0A, "\\x0A"},
+        {0x0D, "\\x0D"}, {0x1A, "\\x1A"}, {0x1B, "\\x1B"}, {0x1F, "\\x1F"}, {0x20, " "},
+        {0x5C, "\\"},    {0x7E, "~"},     {0x7F, "\\x7F"}, {0x80, "\\x80"}, {0x9B, "\\x9B"},
+        {0x9D, "\\x9D"}, {0xC3, "\\xC3"}, {0xFF, "\\xFF"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.byte);
+        std::string one(1, static_cast<char>(c.byte));
+        source_file f = source_file().line({mn::DB, str(one), comment(one)});
+        EXPECT_EQ(list(f, byte_form::visible),
+                  std::string("\tDB\t\"") + c.shown + "\"\t; " + c.shown + "\n");
+        EXPECT_EQ(list(f, byte_form::exact), "\tDB\t\"" + one + "\"\t; " + one + "\n");
+    }
+}
+
+TEST(VisibleForm, SymbolNamesAndTheListingsOwnText) {
+    source_file f = source_file()
+                        .label(0, {mn::LD, op::A, COMMA, hex(0x1B), comment("\x1B[2J")})
+                        .line({mn::JP, sym(1)})
+                        .line({comment("ok")})
+                        .end_of_lines()
+                        .symbol("\x1B]2;\x87")
+                        .symbol("\x9B"
+                                "31m");
+    EXPECT_EQ(list(f, byte_form::visible), "\\x1B]2;\\x07:\tLD\tA,$1B\t; \\x1B[2J\n"
+                                           "\tJP\t\\x1B31m\n"
+                                           "; ok\n");
+}

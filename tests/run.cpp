@@ -1,11 +1,14 @@
 #include "run.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
+#include <stdexcept>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -15,9 +18,39 @@ namespace fx {
 
 namespace {
 
+std::string temp_base() {
+    for (const char *name : {"TEST_TMPDIR", "TMPDIR"}) {
+        const char *dir = std::getenv(name);
+        if (dir != nullptr && *dir != '\0')
+            return dir;
+    }
+    return "/tmp";
+}
+
+std::string made_scratch_dir() {
+    std::string pattern = temp_base() + "/qm2txt-tests-XXXXXX";
+    std::vector<char> path(pattern.begin(), pattern.end());
+    path.push_back('\0');
+    if (mkdtemp(path.data()) == nullptr)
+        throw std::runtime_error("cannot make a scratch folder from " + pattern);
+    return path.data();
+}
+
+/*
+ * Made before main, so that it outlives the exit handler that removes the
+ * folder it names.
+ */
+std::string scratch;
+
+void remove_scratch_dir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+}
+
 std::string scratch_path(const std::string &name) {
     const testing::TestInfo *t = testing::UnitTest::GetInstance()->current_test_info();
-    return testing::TempDir() + "qm2txt-" + t->test_suite_name() + "-" + t->name() + "-" + name;
+    std::string test = t != nullptr ? std::string(t->test_suite_name()) + "-" + t->name() : "none";
+    return scratch_dir() + "/" + test + "-" + name;
 }
 
 int shell(const std::string &command) {
@@ -27,12 +60,27 @@ int shell(const std::string &command) {
 
 } // namespace
 
+const std::string &scratch_dir() {
+    if (scratch.empty()) {
+        scratch = made_scratch_dir();
+        std::atexit(remove_scratch_dir);
+    }
+    return scratch;
+}
+
 std::string scratch_file(const std::string &name, const bytes &content) {
     std::string path = scratch_path(name);
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char *>(content.data()),
                static_cast<std::streamsize>(content.size()));
     return path;
+}
+
+std::string shell_word(const std::string &text) {
+    std::string word = "'";
+    for (char c : text)
+        word += c == '\'' ? std::string(R"('\'')") : std::string(1, c);
+    return word + "'";
 }
 
 std::string read_file(const std::string &path) {
@@ -43,11 +91,14 @@ std::string read_file(const std::string &path) {
 run_result run_script(const std::string &script) {
     std::string out = scratch_path("stdout");
     std::string err = scratch_path("stderr");
-    std::string file =
-        scratch_file("script.sh", text("set -o pipefail\nqm2txt_command=(" QM2TXT_COMMAND
-                                       ")\nqm2txt() { \"${qm2txt_command[@]}\" \"$@\"; }\n{\n" +
-                                       script + "\n} </dev/null >'" + out + "' 2>'" + err + "'\n"));
-    int status = shell("bash '" + file + "'");
+    std::string prologue = R"(set -o pipefail
+qm2txt_command=()" QM2TXT_COMMAND R"()
+qm2txt() { "${qm2txt_command[@]}" "$@"; }
+{
+)";
+    std::string epilogue = "\n} </dev/null >" + shell_word(out) + " 2>" + shell_word(err) + "\n";
+    std::string file = scratch_file("script.sh", text(prologue + script + epilogue));
+    int status = shell("bash " + shell_word(file));
     return {status, read_file(out), read_file(err)};
 }
 
@@ -71,8 +122,12 @@ bool program_launched() {
     return QM2TXT_LAUNCHED != 0;
 }
 
+bool launcher_passes_syscalls() {
+    return QM2TXT_LAUNCHER_PASSES_SYSCALLS != 0;
+}
+
 bool machine_has(const std::string &check) {
-    return shell("bash -c '" + check + "' >/dev/null 2>&1") == 0;
+    return shell("bash -c " + shell_word(check) + " >/dev/null 2>&1") == 0;
 }
 
 } // namespace fx

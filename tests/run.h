@@ -9,22 +9,49 @@
 
 namespace fx {
 
+/* The usage line that follows every reported failure. */
+inline const std::string USAGE = "usage: qm2txt <file>\n";
+
+/* The two lines of a failure that the program reports on standard output. */
+inline std::string refusal(const std::string &message) {
+    return "qm2txt: " + message + "\n" + USAGE;
+}
+
 struct run_result {
     int status;
     std::string out;
     std::string err;
 };
 
-/* A path in the test's scratch folder holding the bytes. */
+/*
+ * The folder of this run of the test binary: made fresh under TEST_TMPDIR,
+ * TMPDIR or /tmp when it is first asked for, and removed with everything in
+ * it when the process ends, whether its tests passed or failed.
+ */
+const std::string &scratch_dir();
+
+/* A path in the scratch folder, named after the current test, holding the bytes. */
 std::string scratch_file(const std::string &name, const bytes &content);
 
+/* The text as one shell word: in single quotes, any single quote in it escaped. */
+std::string shell_word(const std::string &text);
+
 /*
- * Runs a bash script in which the command qm2txt runs the program under test,
- * with standard input from /dev/null unless the script says otherwise.  The
- * program is the one built here, or the command line the build was configured
- * with, which may start with a launcher such as wine.
+ * Runs a bash script with `set -o pipefail`, standard input from /dev/null
+ * unless the script says otherwise, and its standard output and error
+ * captured.  In the script:
+ *   qm2txt ARGS...              runs the program under test with the arguments;
+ *   "${qm2txt_command[@]}"      is the same command as an array, for `exec -a`
+ *                               or a tracer placed in front of it.
+ * The program is the one built here, or the command line the build was
+ * configured with (QM2TXT_PROGRAM), which may start with a launcher such as wine.
  */
 run_result run_script(const std::string &script);
+
+/* Runs the script with the shell variable IN set to the path. */
+inline run_result run_on(const std::string &path, const std::string &script) {
+    return run_script("IN=" + shell_word(path) + "\n" + script);
+}
 
 /* Runs the program with the arguments, which the shell splits. */
 inline run_result run_qm2txt(const std::string &args) {
@@ -33,6 +60,13 @@ inline run_result run_qm2txt(const std::string &args) {
 
 /* Whether the program under test is started through a launcher. */
 bool program_launched();
+
+/*
+ * Whether that launcher runs the program on this kernel, passing its system
+ * calls through (qemu), so that strace, /proc and resource limits see them;
+ * wine translates them, and a program started without a launcher needs none.
+ */
+bool launcher_passes_syscalls();
 
 /* Whether the shell command succeeds, as a test of what this machine has. */
 bool machine_has(const std::string &check);

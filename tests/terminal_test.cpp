@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "fixture.h"
+#include "run.h"
+
+using namespace fx;
+using namespace std::string_literals;
+
+namespace {
+
+/*
+ * A comment that would clear the screen, retitle the window and print a fake
+ * line; a string with BEL, CR, NUL, 0x1A and DEL; a name with ESC and BEL;
+ * 0x9B, the 8-bit CSI.
+ */
+bytes hostile_file() {
+    return source_file()
+        .label(0, {mn::DB, str("\a\rA\0\x1A\x7F"s),
+                   comment("\x1B]2;PWNED\a\x1B[2J\x1B[H\x1B[31mfake")})
+        .line({mn::JP, sym(0),
+               comment("\x9B"
+                       "2J \xE9")})
+        .end_of_lines()
+        .symbol("\x1B\x87X")
+        .file();
+}
+
+const std::string EXACT =
+    "\x1B\x07X:\tDB\t\"\a\rA\0\x1A\x7F\"\t; \x1B]2;PWNED\a\x1B[2J\x1B[H\x1B[31mfake\n"
+    "\tJP\t\x1B\x07X\t; \x9B"
+    "2J \xE9\n"s;
+const std::string SHOWN = "\\x1B\\x07X:\tDB\t\"\\x07\\x0DA\\x00\\x1A\\x7F\"\t; "
+                          "\\x1B]2;PWNED\\x07\\x1B[2J\\x1B[H\\x1B[31mfake\n"
+                          "\tJP\t\\x1B\\x07X\t; \\x9B2J \\xE9\n";
+
+/*
+ * Runs the program with its standard output on a pseudo-terminal in raw mode,
+ * so that the terminal changes no byte, and writes what it wrote.
+ */
+const char ON_A_TERMINAL[] = R"(python3 - "$IN" "${qm2txt_command[@]}" <<'PY'
+import os, pty, sys, tty
+pid, fd = pty.fork()
+if pid == 0:
+    tty.setraw(1)
+    os.execvp(sys.argv[2], sys.argv[2:] + [sys.argv[1]])
+out = b""
+while True:
+    try:
+        chunk = os.read(fd, 65536)
+    except OSError:
+        break
+    if not chunk:
+        break
+    out += chunk
+_, status = os.waitpid(pid, 0)
+sys.stdout.buffer.write(out)
+sys.exit(os.waitstatus_to_exitcode(status))
+PY)";
+
+TEST(Terminal, ControlBytesAreShownNotWritten) {
+    if (program_launched() && !launcher_passes_syscalls())
+        GTEST_SKIP() << "wine gives the program a console of its own, not the pseudo-terminal";
+    if (!machine_has("python3 -c 'import pty, tty; pty.openpty()'"))
+        GTEST_SKIP() << "no pseudo-terminal can be made here (python3 with pty)";
+    std::string path = scratch_file("hostile.qm", hostile_file());
+    run_result r = run_on(path, ON_A_TERMINAL);
+    EXPECT_EQ(r.out, SHOWN);
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(Terminal, FilesAndPipesGetTheExactBytes) {
+    std::string path = scratch_file("hostile.qm", hostile_file());
+    for (const char *script : {R"(qm2txt "$IN")", R"(qm2txt <"$IN" | cat)"}) {
+        SCOPED_TRACE(script);
+        run_result r = run_on(path, script);
+        EXPECT_EQ(r.out, EXACT);
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
+} // namespace
