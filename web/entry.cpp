@@ -1,0 +1,55 @@
+/*
+ * The WebAssembly entry of the page and the npm package: lists a file that
+ * JavaScript copied into the module's memory, through the same core function
+ * as the program, into a memory stream that JavaScript then reads.
+ */
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+
+#include <emscripten/emscripten.h>
+
+#include "listing/listing.h"
+
+namespace {
+
+char *listing = nullptr;
+std::size_t listing_size = 0;
+
+} // namespace
+
+extern "C" {
+
+/* Frees the last listing. */
+EMSCRIPTEN_KEEPALIVE void qm2txt_release() {
+    std::free(listing);
+    listing = nullptr;
+    listing_size = 0;
+}
+
+/*
+ * Lists the file's bytes; `visible` asks for the form shown on a terminal.
+ * Returns the list_status as a number: 0 listed, 1 not a qelmar2 file, 2 the
+ * listing could not be written (memory ran out).
+ */
+EMSCRIPTEN_KEEPALIVE int qm2txt_list(const unsigned char *file, std::size_t size, int visible) {
+    qm2txt_release();
+    std::FILE *out = open_memstream(&listing, &listing_size);
+    if (out == nullptr)
+        return static_cast<int>(list_status::output_failed);
+    list_status status =
+        list_file(file, size, visible != 0 ? byte_form::visible : byte_form::exact, out);
+    if (std::fclose(out) != 0 && status == list_status::listed)
+        status = list_status::output_failed;
+    return static_cast<int>(status);
+}
+
+EMSCRIPTEN_KEEPALIVE const char *qm2txt_listing() {
+    return listing;
+}
+
+EMSCRIPTEN_KEEPALIVE std::size_t qm2txt_listing_size() {
+    return listing_size;
+}
+}
