@@ -5,14 +5,21 @@
 set(QM2TXT_GTEST_SOURCE /usr/src/googletest CACHE PATH
     "GoogleTest sources, built when the installed GoogleTest cannot be linked")
 
-if(CMAKE_CROSSCOMPILING)
-  message(STATUS "qm2txt: tests are off in a cross build; run them from a native build "
+# A cross build runs its unit tests under an emulator (qemu), with GoogleTest
+# built from its sources for the target; its end-to-end tests run from a
+# native build configured with -DQM2TXT_PROGRAM="<launcher> <program>".
+if(CMAKE_CROSSCOMPILING AND (WIN32 OR NOT CMAKE_CROSSCOMPILING_EMULATOR OR
+                             NOT EXISTS ${QM2TXT_GTEST_SOURCE}/CMakeLists.txt))
+  message(STATUS "qm2txt: tests are off in this cross build: it needs an emulator (qemu-user-static) "
+                 "and GoogleTest's sources (googletest); run the end-to-end tests from a native build "
                  "configured with -DQM2TXT_PROGRAM=<launcher> <program>")
   return()
 endif()
 
-find_package(GTest QUIET)
 set(gtest_links FALSE)
+if(NOT CMAKE_CROSSCOMPILING)
+  find_package(GTest QUIET)
+endif()
 if(GTest_FOUND)
   try_compile(gtest_links ${CMAKE_BINARY_DIR}/googletest-check
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/googletest_check.cpp

@@ -54,8 +54,8 @@ TEST(CommandLine, ReportedFailures) {
 
 /* A directory opens on POSIX systems, and its first byte cannot be read. */
 TEST(CommandLine, DirectoryIsNotAQelmar2File) {
-    if (program_launched())
-        GTEST_SKIP() << "a launched program may run on a system where a folder does not open "
+    if (!program_calls_seen())
+        GTEST_SKIP() << "the launcher runs the program on a system where a folder does not open "
                         "(Windows: \"cannot open file\")";
     run_result r = run_qm2txt(shell_word(scratch_dir()));
     EXPECT_EQ(r.out, refusal("not a qelmar2 file"));
@@ -67,14 +67,19 @@ TEST(CommandLine, InputThatCannotBeHeldIsNotListed) {
 #ifdef QM2TXT_SANITIZED
     GTEST_SKIP() << "the sanitizers' runtime needs more address space than the limit allows";
 #endif
-    if (program_launched())
-        GTEST_SKIP() << "a launcher needs more address space than the limit allows";
-    if (!machine_has("ulimit -v 262144"))
-        GTEST_SKIP() << "this shell cannot limit the address space (ulimit -v)";
+    if (!program_calls_seen())
+        GTEST_SKIP() << "the launcher's own limits are not this shell's";
     std::string path = scratch_file("huge.qm", {0xFD, 0x01, 0xBE});
-    run_result r = run_on(path, R"(truncate -s 1G "$IN" && ulimit -v 262144 && qm2txt "$IN")");
-    EXPECT_EQ(r.out, refusal("cannot read file"));
-    EXPECT_EQ(r.status, 1);
+    if (run_on(path, R"(ulimit -v 262144 && qm2txt "$IN")").status != 0)
+        GTEST_SKIP() << "the program cannot start within the limit here (ulimit -v, or a launcher "
+                        "that reserves more address space)";
+    for (const char *input : {R"("$IN")", R"(< <(cat "$IN"))"}) {
+        SCOPED_TRACE(input);
+        run_result r = run_on(
+            path, std::string(R"(truncate -s 1G "$IN" && ulimit -v 262144 && qm2txt )") + input);
+        EXPECT_EQ(r.out, refusal("cannot read file"));
+        EXPECT_EQ(r.status, 1);
+    }
 }
 
 TEST(CommandLine, MagicByteAloneListsNothing) {
@@ -138,12 +143,16 @@ TEST(CommandLine, FailedWritesAreNotSuccess) {
     }
 }
 
+/* A listing larger than the output buffer fails while it is written, a short one at its end. */
 TEST(CommandLine, FullDiskIsNotSuccess) {
     if (!machine_has("[ -w /dev/full ]"))
         GTEST_SKIP() << "this machine has no /dev/full";
-    run_result r = run_qm2txt(scratch_file("big.qm", program_filling_a_pipe()) + " >/dev/full");
-    EXPECT_EQ(r.err, "qm2txt: cannot write output\n");
-    EXPECT_EQ(r.status, 1);
+    for (const bytes &file : {program_filling_a_pipe(), small_program()}) {
+        SCOPED_TRACE(file.size());
+        run_result r = run_qm2txt(scratch_file("full.qm", file) + " >/dev/full");
+        EXPECT_EQ(r.err, "qm2txt: cannot write output\n");
+        EXPECT_EQ(r.status, 1);
+    }
 }
 
 TEST(Example, ListsAsItsExpectedListing) {

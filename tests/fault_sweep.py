@@ -4,8 +4,10 @@
 Usage: tests/fault_sweep.py BUILD_DIR [WORK_DIR]
 
 A traced run with stack traces (strace -k) finds the calls that the program
-makes from its own main, as opposed to the dynamic loader's, and numbers each
-one among the calls of its name.  Then every such call, at every occurrence,
+makes from the first one made under its own main to the end of the process,
+those made while it exits (stdio's last flush) included, as opposed to the
+dynamic loader's before main, and numbers each one among the calls of its
+name.  Then every such call, at every occurrence,
 fails once in a run of its own, with each error that fits the call.  Inputs:
 a small and a 1 MB generated program, as a named file, a redirected standard
 input and a pipe; output to a file and to a pipe.
@@ -19,6 +21,8 @@ Every run must end in one of these ways, or the sweep fails:
   pipe-end    from a pipe, a read that returned 0 early: status 0 and the
               listing of the bytes received.
 Each failing run is kept in WORK_DIR/failures.sh as a command that repeats it.
+Without WORK_DIR the sweep works in a temporary folder, removed at the end
+unless a run failed.  Exits with 77 (skipped) where strace cannot trace.
 """
 
 import collections
@@ -26,6 +30,7 @@ import concurrent.futures
 import os
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -73,14 +78,19 @@ def run_shell(command, strace_words, work):
 
 def own_calls(trace):
     """(name, occurrence among calls of that name, first argument, result, break before) of
-    each call made from main; the last is the program break before a brk call."""
-    calls, counts, current, brk = [], collections.Counter(), None, None
+    each call from the first one made under main to the end; the last is the program break
+    before a brk call."""
+    calls, counts, current, brk, in_main = [], collections.Counter(), None, None, False
     for line in trace.splitlines():
         if line.startswith(" > "):
-            if current is not None and "(main+" in line:
+            in_main = in_main or "(main+" in line
+            if current is not None and in_main:
                 calls.append(current)
                 current = None
             continue
+        if in_main and current is not None:
+            calls.append(current)
+            current = None
         m = SYSCALL.match(line)
         if m is None or m.group(1) not in CALLS:
             current = None
@@ -158,7 +168,20 @@ def outcome(status, out, err, listing, phase, pipe_listing):
 
 def main():
     build = os.path.abspath(sys.argv[1])
-    work = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else tempfile.mkdtemp())
+    if subprocess.run(["strace", "-o", "/dev/null", "true"], capture_output=True).returncode != 0:
+        print("skipped: strace cannot trace here (a container without ptrace?)")
+        return 77
+    if len(sys.argv) > 2:
+        return sweep(build, os.path.abspath(sys.argv[2]))
+    base = os.environ.get("TEST_TMPDIR") or None
+    work = tempfile.mkdtemp(prefix="qm2txt-sweep-", dir=base)
+    status = sweep(build, work)
+    if status == 0:
+        shutil.rmtree(work)
+    return status
+
+
+def sweep(build, work):
     os.makedirs(work, exist_ok=True)
     program = shlex.quote(os.path.join(build, "qm2txt"))
     inputs = os.path.join(work, "inputs")

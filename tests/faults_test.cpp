@@ -17,16 +17,17 @@ source_file program_of_200_kb() {
 
 /* LeakSanitizer cannot work in a process that strace is tracing. */
 #ifdef QM2TXT_SANITIZED
-const std::string STRACE = "ASAN_OPTIONS=detect_leaks=0 strace -o /dev/null ";
+const std::string TRACED = "ASAN_OPTIONS=detect_leaks=0 strace ";
 #else
-const std::string STRACE = "strace -o /dev/null ";
+const std::string TRACED = "strace ";
 #endif
+const std::string STRACE = TRACED + "-o /dev/null ";
 
 /* Skips the test unless the program can be run under strace here. */
 #define REQUIRE_STRACE()                                                                           \
     do {                                                                                           \
-        if (program_launched())                                                                    \
-            GTEST_SKIP() << "strace would trace the launcher, not the program";                    \
+        if (!program_calls_seen())                                                                 \
+            GTEST_SKIP() << "strace would trace the launcher's calls, not the program's";          \
         if (!machine_has("strace -o /dev/null true"))                                              \
             GTEST_SKIP() << "strace is not installed or cannot trace here";                        \
     } while (0)
@@ -38,7 +39,8 @@ const std::string STRACE = "strace -o /dev/null ";
  */
 TEST(Loader, FileThatReportsSizeZeroIsReadToItsEnd) {
     if (program_launched())
-        GTEST_SKIP() << "a launcher has its own command line";
+        GTEST_SKIP() << "the launcher has a command line of its own, and does not pass on "
+                        "the name that exec -a gives";
     if (!machine_has("[ -r /proc/self/cmdline ]"))
         GTEST_SKIP() << "this system has no /proc";
     bytes cmdline = join({{0xFD, 0x01, 0xBE, 0x00}, text("/proc/self/cmdline"), {0x00}});
@@ -59,7 +61,7 @@ TEST(Loader, FailingSeeksDoNotMoveTheStart) {
     for (const char *fault : {"error=EIO", "error=ESPIPE", "error=EIO:when=1", "error=EIO:when=2",
                               "error=EIO:when=3", "error=EIO:when=4"}) {
         SCOPED_TRACE(fault);
-        run_result r = run_on(path, STRACE + "-e trace=lseek -e inject=lseek:" + fault +
+        run_result r = run_on(path, STRACE + "-P \"$IN\" -e trace=lseek -e inject=lseek:" + fault +
                                         R"( "${qm2txt_command[@]}" <"$IN")");
         EXPECT_TRUE(same_text(r.out, listing));
         EXPECT_EQ(r.status, 0);
@@ -87,6 +89,80 @@ wait $strace)");
     EXPECT_EQ(r.status, 1);
 }
 
+/* A read that fails in the middle of a file: nothing is listed. */
+TEST(Loader, ReadErrorInTheMiddleIsNotListed) {
+    REQUIRE_STRACE();
+    std::string path = scratch_file("fails.qm", program_of_200_kb().file());
+    for (const char *input : {R"("$IN")", R"(<"$IN")"}) {
+        SCOPED_TRACE(input);
+        run_result r = run_on(path,
+                              STRACE + R"(-P "$IN" -e trace=read -e inject=read:error=EIO:when=2 \
+    "${qm2txt_command[@]}" )" + input);
+        EXPECT_EQ(r.out, refusal("cannot read file"));
+        EXPECT_EQ(r.status, 1);
+    }
+}
+
+/*
+ * The file is changed while the program is held just after it took the size
+ * (its first fstat), or just after its last read, which found the end: the
+ * file grows or shrinks before it is read, or grows after it was read whole.
+ * None of them may be listed as if it were whole.
+ */
+TEST(Loader, FileThatChangesSizeIsNotListed) {
+    REQUIRE_STRACE();
+    source_file f = program_of_200_kb();
+    struct {
+        const char *what;
+        const char *call;
+        const char *when;
+        const char *change;
+    } cases[] = {
+        {"grows after its size is taken", "%fstat", "1", R"(head -c 1000 "$IN" >>"$IN")"},
+        {"shrinks after its size is taken", "%fstat", "1", R"(truncate -s 100000 "$IN")"},
+        {"grows after it was read to its end", "read", "$calls", R"(head -c 1000 "$IN" >>"$IN")"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = scratch_file("changes.qm", f.file());
+        std::string call = c.call;
+        std::string count = TRACED + R"(-o "$IN.calls" -P "$IN" -e trace=)" + call +
+                            R"( "${qm2txt_command[@]}" "$IN" >/dev/null
+calls=$(grep -c '^[a-z]' "$IN.calls")
+)";
+        run_result r =
+            run_on(path, count + STRACE + R"(-P "$IN" -e trace=)" + call + " -e inject=" + call +
+                             ":delay_exit=2000000:when=" + c.when +
+                             R"( "${qm2txt_command[@]}" "$IN" &
+strace=$!
+sleep 0.5
+)" + c.change + R"(
+wait $strace)");
+        EXPECT_EQ(r.out.substr(0, 200), refusal("cannot read file"));
+        EXPECT_EQ(r.status, 1);
+    }
+}
+
+/*
+ * A standard input that cannot say its size is read to its end, and must
+ * then say it, or be a stream that has none.
+ */
+TEST(Loader, StandardInputThatReportsNoSize) {
+    REQUIRE_STRACE();
+    source_file f = program_of_200_kb();
+    std::string path = scratch_file("stdin.qm", f.file());
+    run_result first =
+        run_on(path, STRACE + R"(-P "$IN" -e trace=%fstat -e inject=%fstat:error=EIO:when=1 \
+    "${qm2txt_command[@]}" <"$IN")");
+    EXPECT_TRUE(same_text(first.out, list(f)));
+    EXPECT_EQ(first.status, 0);
+    run_result never =
+        run_on(path, STRACE + R"(-P "$IN" -e trace=%fstat -e inject=%fstat:error=EIO \
+    "${qm2txt_command[@]}" <"$IN")");
+    EXPECT_EQ(never.out, refusal("cannot read file"));
+    EXPECT_EQ(never.status, 1);
+}
+
 /* After the first failed write nothing more is written: the output is a prefix. */
 TEST(Output, FailedWriteEndsTheListing) {
     REQUIRE_STRACE();
@@ -97,6 +173,17 @@ TEST(Output, FailedWriteEndsTheListing) {
     run_result r = run_on(path, STRACE + R"(-e trace=write -e inject=write:error=EIO:when=2 \
     "${qm2txt_command[@]}" "$IN")");
     EXPECT_TRUE(same_text(r.out, listing.substr(0, 65536)));
+    EXPECT_EQ(r.err, "qm2txt: cannot write output\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+/* Closing the output may report a write that failed late (NFS does): the listing may be lost. */
+TEST(Output, FailedCloseIsNotSuccess) {
+    REQUIRE_STRACE();
+    std::string path = scratch_file("close.qm", program_of_200_kb().file());
+    run_result r = run_on(path, STRACE + R"(-P "$IN.out" -e trace=close -e inject=close:error=EIO \
+    "${qm2txt_command[@]}" "$IN" >"$IN.out")");
+    EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "qm2txt: cannot write output\n");
     EXPECT_EQ(r.status, 1);
 }

@@ -94,6 +94,12 @@ class source_file {
 /* What the writer writes to the stream it is given, captured in memory. */
 std::string written_by(const std::function<void(std::FILE *)> &writer);
 
+/*
+ * The byte that list_image keeps just past the file's end, where no read may
+ * reach: as text it is 0x80, as a token the keyword LD or A.
+ */
+constexpr unsigned char PAST_THE_END = 0x80;
+
 /* The listing of an image, written by the library into memory. */
 std::string list_image(const bytes &image, byte_form form = byte_form::exact);
 inline std::string list(const source_file &f, byte_form form = byte_form::exact) {

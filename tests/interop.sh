@@ -1,50 +1,58 @@
 #!/usr/bin/env bash
-# Assembles qm2txt's listings with pasmo, z80asm and GNU as for the Z80, and
-# checks what the README says of them:
-#   1. the listing of a program of one instruction of each kind gives, in
-#      every assembler, the machine code written beside it (tests/make_interop);
+# Assembles qm2txt's listings with one assembler (pasmo, z80asm or GNU as for
+# the Z80) and checks what the README says of it:
+#   1. the listing of a program of one instruction of each kind gives the
+#      machine code written beside it (tests/make_interop), and as many
+#      instructions as the README says;
 #   2. examples/hello.asm is rejected as it stands, and after the README's one
-#      fix per assembler gives the same bytes in all three;
-#   3. every construct in the README's table still does what the table says.
-# An assembler that is not installed is skipped, and said to be.
-# Usage: tests/interop.sh [build-dir]
+#      fix for this assembler gives the bytes that the README gives;
+#   3. every row of the README's table of lines still gives what it says.
+# Exits with 77, which CTest reports as skipped, if the assembler is missing.
+# Usage: tests/interop.sh BUILD_DIR ASSEMBLER
+#        tests/interop.sh BUILD_DIR ASSEMBLER --measure   prints the table's column as measured
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-build}" && pwd)
+build=$(cd "$1" && pwd)
+asm=$2
+measure=${3:-}
+readme=$root/README.md
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 failures=0
-fail() { echo "interop: FAIL: $*"; failures=$((failures + 1)); }
+fail() { echo "interop: FAIL: $asm: $*"; failures=$((failures + 1)); }
+
+declare -A command=([pasmo]=pasmo [z80asm]=z80asm [gnu-as]=z80-unknown-coff-as)
+declare -A package=([pasmo]=pasmo [z80asm]=z80asm [gnu-as]=binutils-z80)
+declare -A column=([pasmo]=3 [z80asm]=4 [gnu-as]=5)
+[ -n "${command[$asm]:-}" ] || { echo "interop: no such assembler: $asm"; exit 2; }
+if ! command -v "${command[$asm]}" >/dev/null; then
+    echo "skipped: ${command[$asm]} is not installed (Debian: apt-get install ${package[$asm]})"
+    exit 77
+fi
+echo "interop: $asm from ${package[$asm]} $(dpkg-query -W -f '${Version}' "${package[$asm]}" 2>/dev/null || echo '?')"
 
 # GNU as places ORG as an offset in its section: objcopy writes ORIGIN bytes
 # of padding before the code, which are dropped here.
 readonly ORIGIN=$((0x8000))
-assemble() { # assembler source binary
-    case $1 in
-    pasmo) pasmo "$2" "$3" ;;
-    z80asm) z80asm -o "$3" "$2" ;;
+assemble() { # source binary
+    case $asm in
+    pasmo) pasmo "$1" "$2" ;;
+    z80asm) z80asm -o "$2" "$1" ;;
     gnu-as)
-        z80-unknown-coff-as -o "$3.o" "$2" && z80-unknown-coff-ld -o "$3.elf" "$3.o" &&
-            z80-unknown-coff-objcopy -O binary "$3.elf" "$3.raw" &&
-            tail -c +$((ORIGIN + 1)) "$3.raw" >"$3"
+        z80-unknown-coff-as -o "$2.o" "$1" && z80-unknown-coff-ld -o "$2.elf" "$2.o" &&
+            z80-unknown-coff-objcopy -O binary "$2.elf" "$2.raw" &&
+            tail -c +$((ORIGIN + 1)) "$2.raw" >"$2"
         ;;
     esac
 }
+hex_of() { od -An -tx1 -v "$1" | tr -d ' \n'; }
 
-assemblers=()
-for tool in pasmo:pasmo z80asm:z80asm gnu-as:z80-unknown-coff-as; do
-    name=${tool%%:*} command=${tool#*:}
-    if command -v "$command" >/dev/null; then
-        assemblers+=("$name")
-    else
-        echo "interop: SKIPPED $name: $command is not installed"
-    fi
-done
-[ ${#assemblers[@]} -gt 0 ] || { echo "interop: no assembler installed: nothing checked"; exit 77; }
-echo "interop: pasmo $(dpkg-query -W -f '${Version}' pasmo 2>/dev/null || echo '?')," \
-    "z80asm $(dpkg-query -W -f '${Version}' z80asm 2>/dev/null || echo '?')," \
-    "GNU as $(dpkg-query -W -f '${Version}' binutils-z80 2>/dev/null || echo '?')"
+# A figure that the README states in a sentence, found by the words around it;
+# the sentence may be broken across lines.
+readme_figure() { # text before, text after
+    { tr '\n' ' ' <"$readme" | grep -o "$1 [0-9][0-9]* $2" || true; } | head -1 | grep -o '[0-9][0-9]*' | tail -1 || true
+}
 
 # The listing line and code of the instruction holding byte N (from 1) of the code.
 instruction_at() {
@@ -56,88 +64,105 @@ instruction_at() {
     echo "$line $code"
 }
 
-# 1. Machine code against the Z80's instruction set.
-"$build/tests/make_interop" .
-"$build/qm2txt" interop.qm >interop.asm
-printf '\tNOP\t\n' >interop.inc
-echo "interop: fixture of $(wc -l <interop.map) instructions, $(stat -c %s interop.bin) bytes"
-for asm in "${assemblers[@]}"; do
-    if ! assemble "$asm" interop.asm "interop.$asm.bin" >"$asm.log" 2>&1; then
-        fail "$asm rejects the fixture's listing: $(head -3 "$asm.log")"
-    elif ! cmp -s "interop.$asm.bin" interop.bin; then
-        at=$(cmp "interop.$asm.bin" interop.bin 2>&1 | sed -n 's/.* byte \([0-9]*\).*/\1/p' || true)
+check_instructions() {
+    "$build/tests/make_interop" .
+    "$build/qm2txt" interop.qm >interop.asm
+    printf '\tNOP\t\n' >interop.inc
+    local count stated
+    count=$(wc -l <interop.map)
+    stated=$(readme_figure "of each kind that the three share," "in all")
+    [ "$count" = "$stated" ] || fail "the check's program has $count instructions, the README says ${stated:-nothing}"
+    if ! assemble interop.asm interop.out.bin >assemble.log 2>&1; then
+        fail "rejects the check's program: $(head -3 assemble.log)"
+    elif ! cmp -s interop.out.bin interop.bin; then
+        local at line code
+        at=$(cmp interop.out.bin interop.bin 2>&1 | sed -n 's/.* byte \([0-9]*\).*/\1/p' || true)
         read -r line code < <(instruction_at "${at:-1}")
-        fail "$asm: wrong code at listing line $line ($(sed -n "${line}p" interop.asm)): want $code"
+        fail "wrong code at listing line $line ($(sed -n "${line}p" interop.asm)): want $code"
     else
-        echo "interop: ok $asm: the fixture's machine code"
+        echo "interop: ok: the machine code of $count instructions"
     fi
-done
+}
 
-# 2. The example: rejected as listed, the same bytes after one fix each.
-declare -A fix=([pasmo]='SIZE MOD 256' [z80asm]='SIZE&255' [gnu-as]='SIZE % 256')
-first=""
-for asm in "${assemblers[@]}"; do
-    if assemble "$asm" "$root/examples/hello.asm" "hello.$asm.bin" >/dev/null 2>&1; then
-        fail "$asm now accepts examples/hello.asm as listed"
+check_example() {
+    declare -A fix=([pasmo]='SIZE MOD 256' [z80asm]='SIZE&255' [gnu-as]='SIZE % 256')
+    if assemble "$root/examples/hello.asm" hello.bin >/dev/null 2>&1; then
+        fail "now accepts examples/hello.asm as listed"
     fi
-    sed "s/SIZEMOD256/${fix[$asm]//&/\\&}/" "$root/examples/hello.asm" >"hello.$asm.asm"
-    if ! assemble "$asm" "hello.$asm.asm" "hello.$asm.bin" >/dev/null 2>&1; then
-        fail "$asm rejects examples/hello.asm after the fix '${fix[$asm]}'"
-    elif [ -n "$first" ] && ! cmp -s "hello.$asm.bin" "hello.$first.bin"; then
-        fail "$asm gives other bytes for examples/hello.asm than $first"
-    else
-        first=${first:-$asm}
-        echo "interop: ok $asm: examples/hello.asm after '${fix[$asm]}': $(stat -c %s "hello.$asm.bin") bytes"
+    sed "s/SIZEMOD256/${fix[$asm]//&/\\&}/" "$root/examples/hello.asm" >hello.asm
+    local size md5 stated_size stated_md5
+    stated_size=$(readme_figure "assembles to the same" "bytes in all")
+    stated_md5=$({ grep -o 'MD5 [0-9a-f]\{32\}' "$readme" || true; } | head -1 | cut -c5-)
+    if ! assemble hello.asm hello.bin >/dev/null 2>&1; then
+        fail "rejects examples/hello.asm after the fix '${fix[$asm]}'"
+        return
     fi
-done
+    size=$(stat -c %s hello.bin)
+    md5=$(md5sum <hello.bin | cut -c1-32)
+    [ "$size" = "$stated_size" ] && [ "$md5" = "$stated_md5" ] ||
+        fail "examples/hello.asm after '${fix[$asm]}' gives $size bytes, MD5 $md5; the README says ${stated_size:-?} bytes, MD5 ${stated_md5:-?}"
+    echo "interop: ok: examples/hello.asm after '${fix[$asm]}': $size bytes, MD5 $md5"
+}
 
-# 3. The README's table: a construct, then what pasmo, z80asm and GNU as make
-#    of it: the code in hex, "nothing" for no code, or "rejected".  K is $35.
-cells=0
-declare -A want
-while IFS='@' read -r mnemonic operands want[pasmo] want[z80asm] want[gnu-as]; do
-    [ -n "$mnemonic" ] || continue
-    printf '\tORG\t$8000\nK:\tEQU\t$35\nSYM:\tEQU\t1\n\t%s\t%s\n\tEND\t\n' "$mnemonic" "$operands" >row.asm
-    for asm in "${assemblers[@]}"; do
+# The README's table of lines: each row is a listing line, then what each
+# assembler makes of it: the code in hex, "nothing" for no code, or
+# "rejected".  In a line, <LF>, <CR>, <NUL>, <1A> and <TAB> stand for those
+# bytes; the line's first space separates the mnemonic from the operands.
+table_rows() {
+    sed -n '/<!-- interop table start -->/,/<!-- interop table end -->/p' "$readme" |
+        grep '^| `' | sed 's/\\|/\x01/g'
+}
+
+raw_line() { # the line as its cell shows it
+    local line=$1
+    line=${line//$'\x01'/|}
+    line=${line//<LF>/$'\n'}
+    line=${line//<CR>/$'\r'}
+    line=${line//<TAB>/$'\t'}
+    line=${line//<1A>/$'\x1a'}
+    printf '%s' "$line"
+}
+
+check_table() {
+    local cells=0 row line want got mnemonic operands
+    while IFS= read -r row; do
+        line=$(cut -d'|' -f2 <<<"$row" | sed 's/^ *`//; s/` *$//')
+        want=$(cut -d'|' -f"${column[$asm]}" <<<"$row" | tr -d ' *')
+        mnemonic=${line%% *}
+        operands=${line#"$mnemonic"}
+        operands=${operands# }
+        {
+            printf '\tORG\t$8000\nK:\tEQU\t$35\nSYM:\tEQU\t1\n\t%s\t' "$mnemonic"
+            raw_line "$operands" | sed 's/<NUL>/\x00/g'
+            printf '\n\tEND\t\n'
+        } >row.asm
         rm -f row.bin
-        if assemble "$asm" row.asm row.bin >/dev/null 2>&1; then
-            got=$(od -An -tx1 -v row.bin | tr -d ' \n')
+        if assemble row.asm row.bin >/dev/null 2>&1; then
+            got=$(hex_of row.bin)
             got=${got:-nothing}
         else
             got=rejected
         fi
         cells=$((cells + 1))
-        [ "$got" = "${want[$asm]}" ] ||
-            fail "$asm: '$mnemonic $operands' gives $got, the README says ${want[$asm]}"
-    done
-done <<'ROWS'
-LD@A,5AND3@rejected@rejected@rejected
-LD@A,5 AND 3@3e01@4a@rejected
-LD@A,KAND$0F@rejected@4a@rejected
-LD@A,K AND $0F@3e05@4a@rejected
-LD@A,K&15@rejected@3e05@3e05
-LD@A,K MOD 16@3e05@4a@rejected
-LD@A,K%16@rejected@4a@3e05
-LD@A,5^3@rejected@3e06@3e06
-LD@A,5 XOR 3@3e06@4a@rejected
-LD@A,5OR3@rejected@rejected@rejected
-LD@A,5 OR 3@3e07@4a@rejected
-LD@A,5|3@3e07@3e07@3e07
-LD@A,5 MOD 3@3e02@4a@rejected
-LD@A,5%3@3e02@4a@3e02
-DM@"AB"@rejected@4142@rejected
-DEFM@"AB"@4142@4142@4142
-GLOBAL@SYM@rejected@rejected@nothing
-???@@nothing@rejected@rejected
-???@A@rejected@rejected@rejected
-EX@AF,AF@rejected@rejected@08
-EX@AF,AF'@08@08@08
-DB@"A\nB"@410a42@410a42@415c6e42
-ROWS
-echo "interop: $cells cells of the README's table checked"
+        if [ -n "$measure" ]; then
+            echo "$line => $got"
+        elif [ "$got" != "$want" ]; then
+            fail "'$line' gives $got, the README says $want"
+        fi
+    done < <(table_rows)
+    [ "$cells" -gt 0 ] || fail "no table of lines found in the README"
+    echo "interop: $cells rows of the README's table checked"
+}
 
+if [ -n "$measure" ]; then
+    check_table
+    exit 0
+fi
+check_instructions
+check_example
+check_table
 if [ "$failures" -gt 0 ]; then
-    echo "interop: $failures checks failed"
+    echo "interop: $asm: $failures checks failed"
     exit 1
 fi
-echo "interop: all checks passed"
+echo "interop: $asm: all checks passed"

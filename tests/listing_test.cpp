@@ -138,6 +138,42 @@ TEST(Listing, RecordBoundaries) {
 } // namespace
 
 /* The form for a terminal: what the file brings is shown, what the listing writes is not. */
+/* Every front end hands over the whole file: only one that starts with the magic byte is listed. */
+TEST(ListFile, OnlyAQelmar2FileIsListed) {
+    struct {
+        bytes file;
+        list_status status;
+    } cases[] = {
+        {{}, list_status::not_qelmar2},      {{0x00, 0xFF}, list_status::not_qelmar2},
+        {{0xFE}, list_status::not_qelmar2},  {{0xFD}, list_status::listed},
+        {{0xFD, 0xFF}, list_status::listed},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file.size());
+        /* One byte past the end is there to be misread, never to be listed. */
+        bytes held = join({c.file, {0xFD, 0x01, 0xC9}});
+        list_status status = list_status::listed;
+        std::string written = written_by([&](std::FILE *out) {
+            status = list_file(held.data(), c.file.size(), byte_form::exact, out);
+        });
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(written, "");
+    }
+}
+
+/* The last flush is the listing's last write, and may be the only one that fails. */
+TEST(ListFile, AFailedLastFlushIsReported) {
+    std::FILE *full = std::fopen("/dev/full", "w");
+    if (full == nullptr)
+        GTEST_SKIP() << "this machine has no /dev/full";
+    static char buffer[1 << 16];
+    std::setvbuf(full, buffer, _IOFBF, sizeof buffer);
+    bytes file = join({{0xFD}, source_file().line({mn::NOP}).end_of_lines().image()});
+    EXPECT_EQ(list_file(file.data(), file.size(), byte_form::exact, full),
+              list_status::output_failed);
+    std::fclose(full);
+}
+
 TEST(VisibleForm, BytesATerminalWouldActOn) {
     struct {
         unsigned byte;

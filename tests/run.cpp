@@ -122,8 +122,8 @@ bool program_launched() {
     return QM2TXT_LAUNCHED != 0;
 }
 
-bool launcher_passes_syscalls() {
-    return QM2TXT_LAUNCHER_PASSES_SYSCALLS != 0;
+bool program_calls_seen() {
+    return !program_launched() || QM2TXT_LAUNCHER_PASSES_SYSCALLS != 0;
 }
 
 bool machine_has(const std::string &check) {

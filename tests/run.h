@@ -62,11 +62,11 @@ inline run_result run_qm2txt(const std::string &args) {
 bool program_launched();
 
 /*
- * Whether that launcher runs the program on this kernel, passing its system
- * calls through (qemu), so that strace, /proc and resource limits see them;
- * wine translates them, and a program started without a launcher needs none.
+ * Whether the program's system calls are made on this kernel, where strace,
+ * /proc and resource limits see them: without a launcher, or under one that
+ * passes them through (qemu's user mode).  Wine translates them.
  */
-bool launcher_passes_syscalls();
+bool program_calls_seen();
 
 /* Whether the shell command succeeds, as a test of what this machine has. */
 bool machine_has(const std::string &check);

@@ -33,32 +33,12 @@ const std::string SHOWN = "\\x1B\\x07X:\tDB\t\"\\x07\\x0DA\\x00\\x1A\\x7F\"\t; "
                           "\\x1B]2;PWNED\\x07\\x1B[2J\\x1B[H\\x1B[31mfake\n"
                           "\tJP\t\\x1B\\x07X\t; \\x9B2J \\xE9\n";
 
-/*
- * Runs the program with its standard output on a pseudo-terminal in raw mode,
- * so that the terminal changes no byte, and writes what it wrote.
- */
-const char ON_A_TERMINAL[] = R"(python3 - "$IN" "${qm2txt_command[@]}" <<'PY'
-import os, pty, sys, tty
-pid, fd = pty.fork()
-if pid == 0:
-    tty.setraw(1)
-    os.execvp(sys.argv[2], sys.argv[2:] + [sys.argv[1]])
-out = b""
-while True:
-    try:
-        chunk = os.read(fd, 65536)
-    except OSError:
-        break
-    if not chunk:
-        break
-    out += chunk
-_, status = os.waitpid(pid, 0)
-sys.stdout.buffer.write(out)
-sys.exit(os.waitstatus_to_exitcode(status))
-PY)";
+/* Runs the program with its standard output on a pseudo-terminal, and writes what it wrote. */
+const std::string ON_A_TERMINAL = std::string("python3 ") + QM2TXT_SOURCE_DIR +
+                                  R"(/tests/on_terminal.py "${qm2txt_command[@]}" "$IN")";
 
 TEST(Terminal, ControlBytesAreShownNotWritten) {
-    if (program_launched() && !launcher_passes_syscalls())
+    if (!program_calls_seen())
         GTEST_SKIP() << "wine gives the program a console of its own, not the pseudo-terminal";
     if (!machine_has("python3 -c 'import pty, tty; pty.openpty()'"))
         GTEST_SKIP() << "no pseudo-terminal can be made here (python3 with pty)";

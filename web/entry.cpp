@@ -38,6 +38,9 @@ EMSCRIPTEN_KEEPALIVE int qm2txt_list(const unsigned char *file, std::size_t size
     std::FILE *out = open_memstream(&listing, &listing_size);
     if (out == nullptr)
         return static_cast<int>(list_status::output_failed);
+    /* The C library's own buffer for the stream is small: a larger one means fewer copies. */
+    static char buffer[64 * 1024];
+    std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
     list_status status =
         list_file(file, size, visible != 0 ? byte_form::visible : byte_form::exact, out);
     if (std::fclose(out) != 0 && status == list_status::listed)

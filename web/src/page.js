@@ -72,6 +72,7 @@ function showResult(fileName, name, result) {
     const heading = element('h2', {}, element('span', { className: 'name', textContent: fileName }));
     const section = element('section', { className: 'result' }, heading);
     section.dataset.file = fileName;
+    section.dataset.ms = result.ms.toFixed(1);
     if (result.status !== 0) {
         heading.append(element('span', { className: 'refused message', textContent: result.message }));
         $('results').append(section);

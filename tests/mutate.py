@@ -1,0 +1,246 @@
+#!/usr/bin/env python3
+"""Checks that the tests catch faults in the program's code.
+
+Each fault in the table below changes one line of cli/, format/ or listing/.
+Each is made in a copy of the tree, which is rebuilt (only the changed file
+and what links it), and the tests are run: first every test but the sweep,
+stopping at the first failure, and where all of those pass, the README's test
+command in full.  The check fails, naming them, if a fault was caught by no
+test, or if a fault's line is no longer found in its file (the table must
+then follow the code).  The copy is removed at the end.
+
+When a change to the program adds a way to go wrong, add its fault here.
+
+Usage: tests/mutate.py [--keep] [NAME_PART...]   only the faults whose
+       description holds one of the parts; --keep keeps the copy.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+# (file, the line's text as it stands (a part unique in the file), the faulty text, what the fault is)
+FAULTS = [
+    ("cli/main.cpp", "if (argc > 2)", "if (argc > 3)",
+     "two arguments are taken as one"),
+    ("cli/main.cpp", "if (in == nullptr)", "if (false)",
+     "a file that cannot be opened is read"),
+    ("cli/main.cpp", "if (std::getc(in) != FILE_MAGIC)", "if (std::getc(in) == EOF)",
+     "the magic byte is not checked"),
+    ("cli/main.cpp", "stream_size before = size_of_stream(in);",
+     "stream_size before{size_report::no_size, 0};",
+     "the size is not taken before the first read"),
+    ("cli/main.cpp", "return terminal ? byte_form::visible : byte_form::exact;",
+     "return byte_form::exact;",
+     "a terminal gets the file's control bytes"),
+    ("cli/main.cpp", "return terminal ? byte_form::visible : byte_form::exact;",
+     "return byte_form::visible;",
+     "a file or a pipe gets escapes"),
+    ("cli/main.cpp", "        std::fclose(stdout) != 0)", "        (std::fclose(stdout), false))",
+     "the last flush of standard output is not checked"),
+    ("cli/main.cpp", 'std::fputs("qm2txt: cannot write output\\n", stderr);',
+     'std::fputs("qm2txt: cannot write output\\n", stdout);',
+     "the output's failure is told on standard output"),
+    ("cli/main.cpp", "std::_Exit(1);", "std::_Exit(0);",
+     "a failed output exits 0"),
+    ("cli/source.cpp", "return std::ferror(in) == 0;", "return true;",
+     "a read error counts as the end"),
+    ("cli/source.cpp", "if (b.length < b.capacity)", "if (b.length <= b.capacity)",
+     "a full buffer counts as the end"),
+    ("cli/source.cpp", "        if (!grow_for_more(b))\n            return false;",
+     "        if (!grow_for_more(b))\n            return true;",
+     "a stream that outgrows the memory is listed in part"),
+    ("cli/source.cpp", "(after.report == size_report::size && after.bytes == read);", "true;",
+     "a stream that could not say its size is never checked"),
+    ("cli/source.cpp", "after.bytes == read && before.bytes == read;",
+     "true && before.bytes == read;",
+     "a file that grew after it was read is listed"),
+    ("cli/source.cpp", "after.bytes == read && before.bytes == read;",
+     "after.bytes == read && true;",
+     "a file that changed size before it was read is listed"),
+    ("cli/source.cpp", "if (before.report == size_report::no_size)",
+     "if (before.report != size_report::size)",
+     "a file whose size could not be taken is not checked"),
+    ("cli/source.cpp", "b.bytes[b.length++] = FILE_MAGIC;", "b.bytes[b.length++] = 0;",
+     "the loaded file loses its magic byte"),
+    ("cli/source.cpp", 'std::printf("qm2txt: %s\\nusage: qm2txt <file>\\n", message);',
+     'std::fprintf(stderr, "qm2txt: %s\\nusage: qm2txt <file>\\n", message);',
+     "a refusal is told on standard error"),
+    ("cli/source.cpp", "std::exit(1);", "std::exit(0);",
+     "a refusal exits 0"),
+    ("cli/platform.cpp", "if (!regular_file || bytes == 0)", "if (!regular_file)",
+     "a file that reports a size of 0 is taken to be empty"),
+    ("cli/platform.cpp", "return isatty(fileno(stream)) != 0;", "return false;",
+     "a terminal is not told apart"),
+    ("listing/listing.cpp", "    if (!c.mnemonic_pending)\n", "    if (c.mnemonic_pending)\n",
+     "a comment after an instruction loses its tab"),
+    ("listing/listing.cpp", 'put_text("; ", c.out);', 'put_text(";", c.out);',
+     "a comment loses its space"),
+    ("listing/listing.cpp", "(quote - text) + 1 : c.end", "(quote - text) : c.end",
+     "a string loses its closing quote"),
+    ("listing/listing.cpp", "return token >= TOK_DECIMAL && token <= TOK_BINARY;",
+     "return token >= TOK_DECIMAL && token < TOK_BINARY;",
+     "a binary number is read as a keyword"),
+    ("listing/listing.cpp", "if (byte_at(c.image, c.q) != TOK_COMMENT || c.q >= c.end)",
+     "if (byte_at(c.image, c.q) != TOK_COMMENT)",
+     "an empty record that is followed by a comment byte loses its tab"),
+    ("listing/listing.cpp", "        if (output_failed(out))\n", "        if (false)\n",
+     "the listing goes on after a failed write"),
+    ("listing/listing.cpp", "if (output_failed(out) || std::fflush(out) != 0)",
+     "if (std::fflush(out) != 0)",
+     "a failed write is not reported once the stream has been flushed"),
+    ("listing/listing.cpp", "if (output_failed(out) || std::fflush(out) != 0)",
+     "if (output_failed(out))",
+     "the listing's last flush is not checked"),
+    ("listing/listing.cpp", "if (size == 0 || file[0] != FILE_MAGIC)", "if (file[0] != FILE_MAGIC)",
+     "an empty file is read past its end"),
+    ("listing/listing.cpp", "source_image image{file + 1, size - 1, 0};",
+     "source_image image{file, size, 0};",
+     "the magic byte is read as a record"),
+    ("listing/number.cpp", "return value > 0xFF;", "return value >= 0xFF;",
+     "$FF takes the word form"),
+    ("listing/number.cpp", "value /= 10;", "value /= 16;",
+     "a decimal number is written in the wrong base"),
+    ("listing/number.cpp", "bit >= 0; --bit)", "bit > 0; --bit)",
+     "a binary number loses its last digit"),
+    ("format/symbols.cpp", "return p + 1;", "return p;",
+     "the symbol table starts at the end-of-lines byte"),
+    ("format/symbols.cpp", "& 0x7F;", "& 0xFF;",
+     "a name's high bits are kept"),
+    ("format/symbols.cpp", "k < SYMBOL_NAME_SIZE", "k <= SYMBOL_NAME_SIZE",
+     "a name runs into the entry's value"),
+    ("format/stream.cpp", "hex_digits[c >> 4 & 0xF]", "hex_digits[c >> 4 & 0x7]",
+     "an escape's high digit is cut"),
+    ("format/stream.h", "return (c < 0x20 && c != '\\t') || c >= 0x7F;",
+     "return (c < 0x20 && c != '\\t') || c > 0x7F;",
+     "DEL reaches the terminal"),
+    ("format/stream.h", "return (c < 0x20 && c != '\\t') || c >= 0x7F;",
+     "return c < 0x20 || c >= 0x7F;",
+     "a tab in a comment is escaped on a terminal"),
+    ("format/tokens.cpp", 'const char operator_chars[] = ",)(+-*/^";',
+     'const char operator_chars[] = ",()+-*/^";',
+     "two operators swapped"),
+    ("format/tokens.cpp", '"SRA",  "???"', '"???",  "SRA"',
+     "two mnemonics swapped"),
+    ("format/tokens.h", "TOK_OPERATOR_LAST = 0x11;", "TOK_OPERATOR_LAST = 0x10;",
+     "the last operator byte writes nothing"),
+    ("format/tokens.h", "SYMBOL_ENTRY_SIZE = 8;", "SYMBOL_ENTRY_SIZE = 7;",
+     "the symbol entries are read at the wrong size"),
+    ("format/image.h", "return byte_at(image, offset) | byte_at(image, offset + 1) << 8;",
+     "return byte_at(image, offset + 1) | byte_at(image, offset) << 8;",
+     "a 16-bit value is read big-endian"),
+    ("format/image.h", "if (to > image.length)", "if (to > image.length + 1)",
+     "a span at the end of the image is not clipped"),
+]
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+THE_TEST_COMMAND = ["cmake", "--build", "build", "--target", "check"]
+A_FAULT_TAKES_AT_MOST = 600  # seconds; a fault that hangs the tests is caught by their timeouts
+
+
+def run(command, cwd, timeout=None):
+    """Runs a command; its status and its output, or None for a command killed at its timeout."""
+    try:
+        done = subprocess.run(command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              timeout=timeout, start_new_session=True)
+    except subprocess.TimeoutExpired:
+        return None, ""
+    return done.returncode, done.stdout.decode(errors="replace")
+
+
+def copy_tree(work):
+    files = subprocess.run(["git", "ls-files", "-co", "--exclude-standard", "-z"], cwd=ROOT,
+                           check=True, stdout=subprocess.PIPE).stdout.decode().split("\0")
+    for name in filter(None, files):
+        source = os.path.join(ROOT, name)
+        if not os.path.isfile(source) or name.startswith("web/"):
+            continue
+        target = os.path.join(work, name)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        shutil.copy2(source, target)
+
+
+def failed_tests(output):
+    lines = output.splitlines()
+    if "The following tests FAILED:" not in lines:
+        return "the build or the command"
+    first = lines.index("The following tests FAILED:") + 1
+    names = [line.split(" - ")[1].split(" (")[0] for line in lines[first:] if " - " in line]
+    return ", ".join(names[:3]) + (" and more" if len(names) > 3 else "")
+
+
+def caught_by(src):
+    """The tests that failed on this fault, or None if none did."""
+    jobs = str(os.cpu_count() or 2)
+    status, output = run(["cmake", "--build", "build", "-j", jobs], src)
+    if status != 0:
+        return "no build: " + output.strip().splitlines()[-1] if output else "no build"
+    status, output = run(["ctest", "--test-dir", "build", "-j", jobs, "--stop-on-failure",
+                          "-LE", "sweep", "--timeout", "120"], src, A_FAULT_TAKES_AT_MOST)
+    if status is None:
+        return "a test that hung"
+    if status != 0:
+        return failed_tests(output)
+    status, output = run(THE_TEST_COMMAND, src, A_FAULT_TAKES_AT_MOST)
+    if status is None:
+        return "a test that hung"
+    return failed_tests(output) if status != 0 else None
+
+
+def main(argv):
+    keep = "--keep" in argv
+    wanted = [a for a in argv if a != "--keep"]
+    faults = [f for f in FAULTS if not wanted or any(w in f[3] for w in wanted)]
+    started = time.monotonic()
+    work = tempfile.mkdtemp(prefix="qm2txt-mutate-")
+    src = os.path.join(work, "src")
+    problems = []
+    try:
+        copy_tree(src)
+        print(f"mutate: {len(faults)} faults, in a copy at {src}", flush=True)
+        # One build for all the faults, without link-time optimisation, which
+        # would redo the whole program's code generation for every fault.
+        status, output = run(["cmake", "-B", "build", "-DCMAKE_BUILD_TYPE=None",
+                              "-DCMAKE_CXX_FLAGS=-O1"], src)
+        if status == 0:
+            status, output = run(THE_TEST_COMMAND, src)
+        if status != 0:
+            print(output)
+            print("mutate: the tests fail on the copy as it stands")
+            return 1
+        for file, line, fault, what in faults:
+            path = os.path.join(src, file)
+            with open(path) as f:
+                original = f.read()
+            if original.count(line) != 1:
+                problems.append(f"{file}: no longer found once, the line of '{what}': {line.strip()}")
+                print(f"mutate: NOT FOUND  {file}: {what}", flush=True)
+                continue
+            with open(path, "w") as f:
+                f.write(original.replace(line, fault))
+            try:
+                tests = caught_by(src)
+            finally:
+                with open(path, "w") as f:
+                    f.write(original)
+            if tests is None:
+                problems.append(f"{file}: no test catches '{what}': {line.strip()} -> {fault.strip()}")
+                print(f"mutate: UNCAUGHT   {file}: {what}", flush=True)
+            else:
+                print(f"mutate: caught     {file}: {what} ({tests})", flush=True)
+    finally:
+        if keep:
+            print(f"mutate: the copy is kept at {src}")
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+    minutes = (time.monotonic() - started) / 60
+    print(f"mutate: {len(faults) - len(problems)} of {len(faults)} faults caught, {minutes:.1f} minutes")
+    for problem in problems:
+        print("mutate: FAIL: " + problem)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
