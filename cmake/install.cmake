@@ -17,10 +17,22 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win64)
 else()
+  # The manual page and the changelog compressed as Debian's policy asks
+  # (gzip -9n: no name or time stamp, so that builds are reproducible); man
+  # reads the compressed page everywhere.
+  find_program(GZIP gzip REQUIRED)
+  foreach(file qm2txt.1 cmake/changelog)
+    get_filename_component(name ${file} NAME)
+    add_custom_command(OUTPUT ${name}.gz
+      COMMAND ${GZIP} -9n -c ${PROJECT_SOURCE_DIR}/${file} > ${name}.gz
+      DEPENDS ${PROJECT_SOURCE_DIR}/${file} VERBATIM)
+  endforeach()
+  add_custom_target(compressed_docs ALL DEPENDS qm2txt.1.gz changelog.gz)
   install(TARGETS qm2txt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES qm2txt.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/qm2txt.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   # Debian's place and name for a package's licence.
   install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
   if(QM2TXT_STATIC)
     set(CPACK_GENERATOR TGZ)
     set(CPACK_SYSTEM_NAME linux-${CMAKE_SYSTEM_PROCESSOR}-static)
@@ -34,7 +46,7 @@ set(CPACK_PACKAGE_VENDOR "qm2txt developers")
 set(CPACK_PACKAGE_CONTACT "qm2txt developers <dev@qm2txt.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert qelmar2 tokenised Z80 sources to text")
 set(CPACK_PACKAGE_DESCRIPTION
-    "qm2txt reads a source file saved by the qelmar2 Z80 assembler in its tokenised form, from a file or a pipe, and writes it back as plain assembler text: labels, mnemonics, operands, numbers in their bases, strings and comments.")
+    "qm2txt reads a source file saved by the qelmar2 Z80 assembler in its\ntokenised form, from a file or a pipe, and writes it back as plain\nassembler text: labels, mnemonics, operands, numbers in their bases,\nstrings and comments.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
