@@ -79,16 +79,21 @@ TEST(WriteSymbolName, EntriesAtOrPastTheImageEnd) {
 }
 
 TEST(Tables, BoundaryTexts) {
-    EXPECT_STREQ(mnemonic_text(0x80), "LD");
-    EXPECT_STREQ(mnemonic_text(0x9D), "???");
-    EXPECT_STREQ(mnemonic_text(0xC4), "ORG");
-    EXPECT_STREQ(mnemonic_text(0xD0), "INCLUDE");
-    EXPECT_STREQ(mnemonic_text(0xD1), "???");
-    EXPECT_STREQ(operand_text(0x80), "A");
-    EXPECT_STREQ(operand_text(0x98), "$");
-    EXPECT_STREQ(operand_text(0x9C), "MOD");
-    EXPECT_STREQ(operand_text(0x9D), "???");
-    EXPECT_STREQ(operand_text(0xFF), "???");
+    struct {
+        const char *(*table)(unsigned);
+        unsigned token;
+        const char *text;
+    } cases[] = {
+        {mnemonic_text, 0x80, "LD"},  {mnemonic_text, 0x9D, "???"},
+        {mnemonic_text, 0xC4, "ORG"}, {mnemonic_text, 0xD0, "INCLUDE"},
+        {mnemonic_text, 0xD1, "???"}, {operand_text, 0x80, "A"},
+        {operand_text, 0x98, "$"},    {operand_text, 0x9C, "MOD"},
+        {operand_text, 0x9D, "???"},  {operand_text, 0xFF, "???"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.token);
+        EXPECT_STREQ(c.table(c.token), c.text);
+    }
 }
 
 } // namespace
