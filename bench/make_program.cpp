@@ -2,16 +2,19 @@
  * Writes a tokenised program of the given number of lines, the same for the
  * same seed: labels, comments, DB and DW tables, instructions with every kind
  * of operand, numbers in the three bases, and a symbol table of thousands.
+ * It is built with the tests' fixture, in the tokens' own names.
  */
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
+#include <string>
+
+#include "fixture.h"
+
+using namespace fx;
 
 namespace {
-
-using bytes = std::vector<unsigned char>;
 
 /* One symbol for every eight lines, from 32 up to 6000. */
 unsigned symbols;
@@ -25,175 +28,148 @@ unsigned rnd(unsigned n) {
     return static_cast<unsigned>(rng_state % n);
 }
 
-void put16(bytes &b, unsigned v) {
-    b.push_back(static_cast<unsigned char>(v & 0xFF));
-    b.push_back(static_cast<unsigned char>(v >> 8));
+template <std::size_t N> const bytes &pick(const bytes (&choices)[N]) {
+    return choices[rnd(N)];
 }
 
-void number(bytes &b) {
-    unsigned base = 0xE0 + rnd(3);
-    b.push_back(static_cast<unsigned char>(base));
-    put16(b, rnd(4) == 0 ? rnd(65536) : rnd(256));
+const bytes REGISTERS[] = {op::A, op::B, op::C, op::D, op::E, op::H, op::L};
+const bytes PAIRS[] = {op::BC, op::DE, op::HL, op::SP, op::IX, op::IY, op::AF};
+const bytes CONDITIONS[] = {op::NZ, op::Z, op::NC, op::CY, op::PO, op::PE, op::P, op::M};
+const bytes ARITHMETIC[] = {mn::ADD, mn::ADC, mn::SUB, mn::SBC, mn::AND, mn::XOR};
+const bytes PAIR_INSTRUCTIONS[] = {mn::INC, mn::DEC, mn::PUSH, mn::POP};
+const bytes OPERATORS[] = {PLUS, MINUS, TIMES, DIVIDE};
+const bytes WORD_OPERATORS[] = {op::AND, op::XOR, op::OR, op::MOD};
+const bytes INDEX_REGISTERS[] = {op::IX, op::IY};
+/* The mnemonics from CPD to RRA, which take no operands. */
+const bytes WITHOUT_OPERANDS[] = {
+    mn::CPD, mn::CPDR, mn::CPI,  mn::CPIR, mn::IND,  mn::INDR, mn::INI,  mn::INIR,
+    mn::LDD, mn::LDDR, mn::LDI,  mn::LDIR, mn::OUTD, mn::OTDR, mn::OUTI, mn::OTIR,
+    mn::NEG, mn::RETI, mn::RETN, mn::RLD,  mn::RRD,  mn::CCF,  mn::CPL,  mn::DAA,
+    mn::DI,  mn::EI,   mn::EXX,  mn::HALT, mn::NOP,  mn::RLA,  mn::RLCA, mn::RRA};
+
+bytes (*const NUMBER_BASES[])(unsigned) = {dec, hex, bin};
+
+bytes number() {
+    bytes (*base)(unsigned) = NUMBER_BASES[rnd(3)];
+    return base(rnd(4) == 0 ? rnd(65536) : rnd(256));
 }
 
-void symbol(bytes &b) {
-    b.push_back(0xC0);
-    put16(b, rnd(symbols));
+bytes symbol() {
+    return sym(rnd(symbols));
 }
 
-void reg(bytes &b) {
-    b.push_back(static_cast<unsigned char>(0x80 + rnd(7)));
-}
-void pair(bytes &b) {
-    b.push_back(static_cast<unsigned char>(0x89 + rnd(7)));
-}
-void comma(bytes &b) {
-    b.push_back(0x02);
+bytes number_or_symbol() {
+    return rnd(2) ? number() : symbol();
 }
 
-void text(bytes &b, unsigned n) {
+std::string words(unsigned n) {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyz ,.!?0123456789";
+    std::string s;
     for (unsigned i = 0; i < n; ++i)
-        b.push_back(static_cast<unsigned char>(letters[rnd(sizeof letters - 1)]));
+        s += letters[rnd(sizeof letters - 1)];
+    return s;
 }
 
-void expression(bytes &b) {
-    symbol(b);
-    b.push_back(static_cast<unsigned char>(0x08 + 2 * rnd(4)));
-    number(b);
-}
-
-void indexed(bytes &b) {
-    b.push_back(0x06);
-    b.push_back(static_cast<unsigned char>(0x8D + rnd(2)));
-    b.push_back(0x08);
-    b.push_back(0xE0);
-    put16(b, rnd(128));
-    b.push_back(0x04);
-}
-
-void put(bytes &b, unsigned byte) {
-    b.push_back(static_cast<unsigned char>(byte));
-}
-
-void number_or_symbol(bytes &b) {
-    if (rnd(2))
-        number(b);
-    else
-        symbol(b);
+/* (IX+d) or (IY+d). */
+bytes indexed() {
+    const bytes &index = pick(INDEX_REGISTERS);
+    return join({LPAREN, index, PLUS, dec(rnd(128)), RPAREN});
 }
 
 /* A list of n items separated by commas. */
-void list(bytes &b, unsigned n, void (*item)(bytes &)) {
-    for (unsigned i = 0; i < n; ++i) {
-        if (i > 0)
-            comma(b);
-        item(b);
-    }
+bytes list(unsigned n, bytes (*item)()) {
+    bytes b;
+    for (unsigned i = 0; i < n; ++i)
+        b = i > 0 ? join({b, COMMA, item()}) : item();
+    return b;
 }
 
-/* One statement of a randomly chosen kind, mnemonic first. */
-void statement(bytes &b) {
-    switch (rnd(12)) {
-    case 0: /* LD r,r */
-        put(b, 0x80);
-        reg(b);
-        comma(b);
-        reg(b);
-        break;
-    case 1: /* LD rr,nn or LD rr,symbol */
-        put(b, 0x80);
-        pair(b);
-        comma(b);
-        number_or_symbol(b);
-        break;
-    case 2: /* LD A,(IX+d) */
-        put(b, 0x80);
-        put(b, 0x80);
-        comma(b);
-        indexed(b);
-        break;
-    case 3: /* JP cc,symbol */
-        put(b, 0x85);
-        put(b, 0x90 + rnd(8));
-        comma(b);
-        symbol(b);
-        break;
-    case 4: /* ADD, ADC, SUB, SBC, AND, XOR with a number */
-        put(b, 0x8F + rnd(6));
-        number(b);
-        break;
-    case 5: /* instructions without operands */
-        put(b, 0xA2 + rnd(32));
-        break;
-    case 6: /* INC, DEC, PUSH, POP of a pair */
-        put(b, 0x86 + rnd(4));
-        pair(b);
-        break;
-    case 7: /* DB "text",n,n */
-        put(b, 0xC7);
-        put(b, 0x22);
-        text(b, 4 + rnd(20));
-        put(b, 0x22);
-        comma(b);
-        list(b, 2, number);
-        break;
-    case 8: /* DW list */
-        put(b, 0xC8);
-        list(b, 2 + rnd(5), number_or_symbol);
-        break;
-    case 9: /* LD A,(symbol+n) */
-        put(b, 0x80);
-        put(b, 0x80);
-        comma(b);
-        put(b, 0x06);
-        expression(b);
-        put(b, 0x04);
-        break;
-    case 10: /* EQU with a word operator */
-        put(b, 0xC5);
-        symbol(b);
-        put(b, 0x99 + rnd(4));
-        number(b);
-        break;
-    default: /* CALL symbol, or DB with bytes */
-        if (rnd(2)) {
-            put(b, 0x83);
-            symbol(b);
-        } else {
-            put(b, 0xC7);
-            list(b, 1 + rnd(8), number);
-        }
-        break;
-    }
+/* Each kind of statement, mnemonic first. */
+bytes ld_register_register() {
+    const bytes &to = pick(REGISTERS);
+    return join({mn::LD, to, COMMA, pick(REGISTERS)});
+}
+bytes ld_pair_value() {
+    const bytes &pair = pick(PAIRS);
+    return join({mn::LD, pair, COMMA, number_or_symbol()});
+}
+bytes ld_a_indexed() {
+    return join({mn::LD, op::A, COMMA, indexed()});
+}
+bytes jp_condition() {
+    const bytes &condition = pick(CONDITIONS);
+    return join({mn::JP, condition, COMMA, symbol()});
+}
+bytes arithmetic() {
+    const bytes &instruction = pick(ARITHMETIC);
+    return join({instruction, number()});
+}
+bytes without_operands() {
+    return pick(WITHOUT_OPERANDS);
+}
+bytes pair_instruction() {
+    const bytes &instruction = pick(PAIR_INSTRUCTIONS);
+    return join({instruction, pick(PAIRS)});
+}
+bytes db_text() {
+    bytes s = str(words(4 + rnd(20)));
+    return join({mn::DB, s, COMMA, list(2, number)});
+}
+bytes dw_list() {
+    return join({mn::DW, list(2 + rnd(5), number_or_symbol)});
+}
+bytes ld_a_expression() {
+    bytes base = symbol();
+    const bytes &operation = pick(OPERATORS);
+    return join({mn::LD, op::A, COMMA, LPAREN, base, operation, number(), RPAREN});
+}
+bytes equ_word_operator() {
+    bytes base = symbol();
+    const bytes &operation = pick(WORD_OPERATORS);
+    return join({mn::EQU, base, operation, number()});
+}
+bytes call_or_db() {
+    if (rnd(2))
+        return join({mn::CALL, symbol()});
+    return join({mn::DB, list(1 + rnd(8), number)});
 }
 
-bytes record() {
-    bytes r;
-    bool labelled = rnd(7) == 0;
-    if (labelled)
-        put16(r, rnd(symbols));
+bytes (*const STATEMENTS[])() = {ld_register_register, ld_pair_value,     ld_a_indexed,
+                                 jp_condition,         arithmetic,        without_operands,
+                                 pair_instruction,     db_text,           dw_list,
+                                 ld_a_expression,      equ_word_operator, call_or_db};
+
+/* A comment line, an empty line, or a statement, a fifth of them with a comment. */
+bytes tokens() {
     unsigned kind = rnd(20);
-    if (kind == 0) {
-        put(r, 0x01);
-        text(r, 10 + rnd(50));
-    } else if (kind != 1) {
-        statement(r);
-        if (rnd(5) == 0) {
-            put(r, 0x01);
-            text(r, 5 + rnd(30));
-        }
-    }
-    if (r.size() > 126)
-        r.resize(126);
-    r.insert(r.begin(), static_cast<unsigned char>((labelled ? 0x80 : 0) | r.size()));
-    return r;
+    if (kind == 0)
+        return comment(words(10 + rnd(50)));
+    if (kind == 1)
+        return {};
+    bytes statement = STATEMENTS[rnd(12)]();
+    return rnd(5) == 0 ? join({statement, comment(words(5 + rnd(30)))}) : statement;
 }
 
-void symbol_entry(bytes &b) {
+/* A record holds at most 126 bytes after its length byte, the label's index included. */
+void add_line(source_file &f) {
+    bool labelled = rnd(7) == 0;
+    unsigned label = labelled ? rnd(symbols) : 0;
+    bytes t = tokens();
+    std::size_t room = labelled ? 124 : 126;
+    if (t.size() > room)
+        t.resize(room);
+    if (labelled)
+        f.label(label, {t});
+    else
+        f.line({t});
+}
+
+std::string symbol_name() {
     unsigned length = 2 + rnd(5);
-    for (unsigned i = 0; i < 8; ++i)
-        b.push_back(i < length ? static_cast<unsigned char>('A' + rnd(26)) : 0);
+    std::string name;
+    for (unsigned i = 0; i < length; ++i)
+        name += static_cast<char>('A' + rnd(26));
+    return name;
 }
 
 } // namespace
@@ -211,14 +187,13 @@ int main(int argc, char **argv) {
         std::perror(argv[3]);
         return 1;
     }
-    bytes b{0xFD};
-    for (unsigned long i = 0; i < lines; ++i) {
-        bytes r = record();
-        b.insert(b.end(), r.begin(), r.end());
-    }
-    b.push_back(0xFF);
+    source_file f;
+    for (unsigned long i = 0; i < lines; ++i)
+        add_line(f);
+    f.end_of_lines();
     for (unsigned i = 0; i < symbols; ++i)
-        symbol_entry(b);
+        f.symbol(symbol_name());
+    bytes b = f.file();
     if (std::fwrite(b.data(), 1, b.size(), out) != b.size() || std::fclose(out) != 0) {
         std::perror(argv[3]);
         return 1;
