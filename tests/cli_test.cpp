@@ -172,4 +172,24 @@ done)");
     EXPECT_EQ(r.status, 0);
 }
 
+/* The README's loop over a folder, as a user pastes it: every file tried, the bad one named. */
+TEST(Readme, FolderLoopChecksEveryFile) {
+    std::string readme = read_file(QM2TXT_SOURCE_DIR "/README.md");
+    std::size_t intro = readme.find("To convert a folder");
+    ASSERT_NE(intro, std::string::npos) << "the README has no folder loop";
+    std::size_t start = readme.find("```sh\n", intro) + 6;
+    std::string loop = readme.substr(start, readme.find("```", start) - start);
+    std::string folder = scratch_file("folder", {});
+    run_result r = run_on(folder, R"(rm "$IN" && mkdir -p "$IN/sources" && cd "$IN"
+cp )" + shell_word(EXAMPLE) + R"( sources/a.qm && printf 'not a file' >sources/b.qm
+cp sources/a.qm sources/c.qm
+)" + loop + R"(echo "status $?"
+ls sources)");
+    EXPECT_EQ(r.err, "sources/b.qm: qm2txt: not a qelmar2 file\n");
+    EXPECT_EQ(r.out, "status 1\na.asm\na.qm\nb.qm\nc.asm\nc.qm\n");
+    std::string listing = read_file(QM2TXT_SOURCE_DIR "/examples/hello.asm");
+    EXPECT_EQ(read_file(folder + "/sources/a.asm"), listing);
+    EXPECT_EQ(read_file(folder + "/sources/c.asm"), listing);
+}
+
 } // namespace

@@ -1,9 +1,9 @@
-// The page in Chromium and Firefox ESR: opened from a file and from a server
-// on 127.0.0.1, files chosen and dropped, one and many, every download
-// compared byte for byte with the native program, refused files, and no
-// request beyond the page itself.
+// The page in Chromium and Firefox ESR: opened from a copy alone in a folder
+// and from a server on 127.0.0.1, files chosen and dropped, one and many,
+// every download compared byte for byte with the native program, refused
+// files, and no request beyond the page itself.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { basename, join } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -16,8 +16,13 @@ let work;
 let files;
 let server;
 let served = [];
+let alone;
 before(async () => {
     work = scratch();
+    // The page is one file: a copy alone in a folder of its own must work.
+    mkdirSync(join(work.dir, 'alone'));
+    alone = join(work.dir, 'alone', 'index.html');
+    copyFileSync(page, alone);
     const fixtures = byteFixtures();
     const chosen = ['hello.qm', 'every-byte.qm', 'text-mode-traps.qm', 'not-qelmar2.qm', 'empty.qm', 'magic-only.qm', 'no-end-marker.qm', 'hello-50.qm'];
     files = Object.values(writeAll(work.dir, Object.fromEntries(chosen.map((n) => [n, fixtures[n]]))));
@@ -118,7 +123,7 @@ for (const browser of BROWSERS) {
                     const tab = await instance.newPage();
                     const requests = [];
                     tab.on('request', (r) => requests.push(r.url()));
-                    const url = origin === 'file' ? pathToFileURL(page).href : `http://127.0.0.1:${server.address().port}/`;
+                    const url = origin === 'file' ? pathToFileURL(alone).href : `http://127.0.0.1:${server.address().port}/`;
                     served = [];
                     await tab.goto(url);
                     await tab.waitForSelector('body[data-ready]', { timeout: 20000 });
