@@ -71,20 +71,30 @@ TEST(Loader, FailingSeeksDoNotMoveTheStart) {
 /*
  * An editor that saves in place truncates the file.  Here that happens while
  * the program is held just after its first read of the file, which took the
- * magic byte and the C library's first block.
+ * magic byte and the C library's first block.  The file's descriptor is found
+ * by its path: a launcher such as qemu holds descriptors of its own.
  */
 TEST(Loader, FileTruncatedWhileReadIsNotListed) {
     REQUIRE_STRACE();
     std::string path = scratch_file("shrinks.qm", program_of_200_kb().file());
-    run_result r = run_on(path, STRACE + R"(-P "$IN" -e inject=read:delay_exit=2000000:when=1 \
+    run_result r = run_on(path, STRACE + R"sh(-P "$IN" -e inject=read:delay_exit=2000000:when=1 \
     "${qm2txt_command[@]}" "$IN" &
 strace=$!
+file=$(realpath "$IN")
+held() { # whether the program has read from the file: its descriptor's position is past 0
+    local pid fd
+    pid=$(pgrep -P $strace) || return 1
+    for fd in /proc/$pid/fd/*; do
+        [ "$(readlink "$fd")" = "$file" ] && grep -qs '^pos:[[:space:]]*[1-9]' /proc/$pid/fdinfo/${fd##*/} && return 0
+    done
+    return 1
+}
 for ((i = 0; i < 500; i++)); do
-    grep -qs '^pos:[[:space:]]*[1-9]' /proc/$(pgrep -P $strace)/fdinfo/3 && break
+    held && break
     sleep 0.02
 done
 truncate -s 0 "$IN"
-wait $strace)");
+wait $strace)sh");
     EXPECT_EQ(r.out, refusal("cannot read file"));
     EXPECT_EQ(r.status, 1);
 }
