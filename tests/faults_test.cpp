@@ -99,15 +99,29 @@ wait $strace)sh");
     EXPECT_EQ(r.status, 1);
 }
 
-/* A read that fails in the middle of a file: nothing is listed. */
+/*
+ * A read that fails in the middle of the input: nothing is listed.  A file's
+ * size would show that it was not read whole; a pipe (here a named one, whose
+ * reads strace can pick out) has none, so only the read's own error can.
+ */
 TEST(Loader, ReadErrorInTheMiddleIsNotListed) {
     REQUIRE_STRACE();
     std::string path = scratch_file("fails.qm", program_of_200_kb().file());
-    for (const char *input : {R"("$IN")", R"(<"$IN")"}) {
-        SCOPED_TRACE(input);
-        run_result r = run_on(path,
-                              STRACE + R"(-P "$IN" -e trace=read -e inject=read:error=EIO:when=2 \
-    "${qm2txt_command[@]}" )" + input);
+    struct {
+        const char *what;
+        const char *source;
+        const char *input;
+    } cases[] = {
+        {"a named file", R"(SRC=$IN)", R"("$SRC")"},
+        {"a redirected file", R"(SRC=$IN)", R"(<"$SRC")"},
+        {"a pipe", R"(SRC=$IN.fifo && mkfifo "$SRC" && { cat "$IN" >"$SRC" 2>/dev/null & })",
+         R"(<"$SRC")"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        run_result r = run_on(path, std::string(c.source) + "\n" + STRACE +
+                                        R"(-P "$SRC" -e trace=read -e inject=read:error=EIO:when=2 \
+    "${qm2txt_command[@]}" )" + c.input);
         EXPECT_EQ(r.out, refusal("cannot read file"));
         EXPECT_EQ(r.status, 1);
     }

@@ -4,8 +4,8 @@
 Each fault in the table below changes one line of cli/, format/ or listing/.
 Each is made in a copy of the tree, which is rebuilt (only the changed file
 and what links it), and the tests are run: first every test but the sweep,
-stopping at the first failure, and where all of those pass, the README's test
-command in full.  The check fails, naming them, if a fault was caught by no
+quickest first and stopping at the first failure, and where all of those
+pass, the README's test command in full.  The check fails, naming them, if a fault was caught by no
 test, or if a fault's line is no longer found in its file (the table must
 then follow the code).  The copy is removed at the end.
 
@@ -138,6 +138,8 @@ FAULTS = [
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 THE_TEST_COMMAND = ["cmake", "--build", "build", "--target", "check"]
 A_FAULT_TAKES_AT_MOST = 600  # seconds; a fault that hangs the tests is caught by their timeouts
+# Most faults fail a unit test in a second: the slower tests run only after those pass.
+QUICKEST_FIRST = [["-L", "unit"], ["-L", "e2e"], ["-LE", "unit|e2e|sweep"]]
 
 
 def run(command, cwd, timeout=None):
@@ -177,12 +179,13 @@ def caught_by(src):
     status, output = run(["cmake", "--build", "build", "-j", jobs], src)
     if status != 0:
         return "no build: " + output.strip().splitlines()[-1] if output else "no build"
-    status, output = run(["ctest", "--test-dir", "build", "-j", jobs, "--stop-on-failure",
-                          "-LE", "sweep", "--timeout", "120"], src, A_FAULT_TAKES_AT_MOST)
-    if status is None:
-        return "a test that hung"
-    if status != 0:
-        return failed_tests(output)
+    for tests in QUICKEST_FIRST:
+        status, output = run(["ctest", "--test-dir", "build", "-j", jobs, "--stop-on-failure",
+                              "--timeout", "120"] + tests, src, A_FAULT_TAKES_AT_MOST)
+        if status is None:
+            return "a test that hung"
+        if status != 0:
+            return failed_tests(output)
     status, output = run(THE_TEST_COMMAND, src, A_FAULT_TAKES_AT_MOST)
     if status is None:
         return "a test that hung"
@@ -220,6 +223,7 @@ def main(argv):
                 continue
             with open(path, "w") as f:
                 f.write(original.replace(line, fault))
+            began = time.monotonic()
             try:
                 tests = caught_by(src)
             finally:
@@ -229,7 +233,8 @@ def main(argv):
                 problems.append(f"{file}: no test catches '{what}': {line.strip()} -> {fault.strip()}")
                 print(f"mutate: UNCAUGHT   {file}: {what}", flush=True)
             else:
-                print(f"mutate: caught     {file}: {what} ({tests})", flush=True)
+                seconds = time.monotonic() - began
+                print(f"mutate: caught     {file}: {what} ({tests}; {seconds:.0f} s)", flush=True)
     finally:
         if keep:
             print(f"mutate: the copy is kept at {src}")
