@@ -1,14 +1,13 @@
 #include "format/stream.h"
 
 void put_visible_char(unsigned c, std::FILE *out) {
-    static const char hex_digits[] = "0123456789ABCDEF";
     if (!acts_on_terminal(c)) {
         put_char(c, out);
         return;
     }
     put_text("\\x", out);
-    put_char(static_cast<unsigned char>(hex_digits[c >> 4 & 0xF]), out);
-    put_char(static_cast<unsigned char>(hex_digits[c & 0xF]), out);
+    put_char(static_cast<unsigned char>(HEX_DIGITS[c >> 4 & 0xF]), out);
+    put_char(static_cast<unsigned char>(HEX_DIGITS[c & 0xF]), out);
 }
 
 void put_visible_bytes(const unsigned char *bytes, std::size_t count, std::FILE *out) {

@@ -40,6 +40,9 @@ inline bool output_failed(std::FILE *out) {
 #endif
 }
 
+/* The digits of a hexadecimal number and of a \xNN escape. */
+inline constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
+
 inline void put_text(const char *text, std::FILE *out) {
     for (; *text != '\0'; ++text)
         put_char(static_cast<unsigned char>(*text), out);

@@ -24,10 +24,9 @@ void write_decimal(unsigned value, std::FILE *out) {
 }
 
 void write_hex(unsigned value, std::FILE *out) {
-    static const char hex_digits[] = "0123456789ABCDEF";
     put_char('$', out);
     for (int shift = is_word(value) ? 12 : 4; shift >= 0; shift -= 4)
-        put_char(static_cast<unsigned>(hex_digits[value >> shift & 0xF]), out);
+        put_char(static_cast<unsigned>(HEX_DIGITS[value >> shift & 0xF]), out);
 }
 
 void write_binary(unsigned value, std::FILE *out) {

@@ -111,7 +111,7 @@ FAULTS = [
      "a name's high bits are kept"),
     ("format/symbols.cpp", "k < SYMBOL_NAME_SIZE", "k <= SYMBOL_NAME_SIZE",
      "a name runs into the entry's value"),
-    ("format/stream.cpp", "hex_digits[c >> 4 & 0xF]", "hex_digits[c >> 4 & 0x7]",
+    ("format/stream.cpp", "HEX_DIGITS[c >> 4 & 0xF]", "HEX_DIGITS[c >> 4 & 0x7]",
      "an escape's high digit is cut"),
     ("format/stream.h", "return (c < 0x20 && c != '\\t') || c >= 0x7F;",
      "return (c < 0x20 && c != '\\t') || c > 0x7F;",
