@@ -5,17 +5,35 @@
 #include "cli/source.h"
 #include "format/tokens.h"
 #include "listing/listing.h"
+#include "listing/messages.h"
 
 namespace {
 
+/* Reports a refused input with the usage line on standard output, and exits with status 1. */
+[[noreturn]] void fail_with_usage(message m) {
+    std::printf("qm2txt: %s\n%s\n", message_text(m), QM2TXT_USAGE);
+    std::exit(1);
+}
+
+/*
+ * Once a write has failed, nothing more may reach standard output: what it
+ * holds must be a prefix of the listing.  So the process ends without flushing
+ * what is still buffered.
+ */
+[[noreturn]] void fail_output() {
+    std::fprintf(stderr, "qm2txt: %s\n", message_text(message::cannot_write_output));
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
 std::FILE *open_input(int argc, char **argv) {
     if (argc > 2)
-        fail_with_usage("syntax error");
+        fail_with_usage(message::syntax_error);
     if (argc < 2)
         return stdin;
     std::FILE *in = std::fopen(argv[1], "rb");
     if (in == nullptr)
-        fail_with_usage("cannot open file");
+        fail_with_usage(message::cannot_open_file);
     return in;
 }
 
@@ -25,22 +43,11 @@ std::FILE *open_input(int argc, char **argv) {
  * would obey the control bytes that a file may hold in its comments, strings
  * and names, so there they are shown, not written.
  */
-byte_form buffer_output() {
+sink buffer_output() {
     static char buffer[64 * 1024];
     bool terminal = is_terminal(stdout);
     std::setvbuf(stdout, buffer, terminal ? _IOLBF : _IOFBF, sizeof buffer);
-    return terminal ? byte_form::visible : byte_form::exact;
-}
-
-/*
- * Once a write has failed, nothing more may reach standard output: what it
- * holds must be a prefix of the listing.  So the process ends without flushing
- * what is still buffered.
- */
-[[noreturn]] void fail_output() {
-    std::fputs("qm2txt: cannot write output\n", stderr);
-    std::fflush(stderr);
-    std::_Exit(1);
+    return sink{stdout, terminal ? byte_form::visible : byte_form::exact};
 }
 
 } // namespace
@@ -59,13 +66,19 @@ int main(int argc, char **argv) {
      */
     stream_size before = size_of_stream(in);
     if (std::getc(in) != FILE_MAGIC)
-        fail_with_usage("not a qelmar2 file");
+        fail_with_usage(message::not_qelmar2_file);
     if (!load_source(in, before, &file))
-        fail_with_usage("cannot read file");
+        fail_with_usage(message::cannot_read_file);
     std::fclose(in);
-    byte_form form = buffer_output();
-    if (list_file(file.bytes, file.size, form, stdout) != list_status::listed ||
-        std::fclose(stdout) != 0)
+    switch (list_file(file.bytes, file.size, buffer_output())) {
+    case list_status::listed:
+        break;
+    case list_status::not_qelmar2:
+        fail_with_usage(message::not_qelmar2_file);
+    case list_status::output_failed:
+        fail_output();
+    }
+    if (std::fclose(stdout) != 0)
         fail_output();
     return 0;
 }

@@ -90,8 +90,3 @@ bool load_source(std::FILE *in, const stream_size &before, loaded_file *file) {
     *file = loaded_file{b.bytes, b.length};
     return true;
 }
-
-void fail_with_usage(const char *message) {
-    std::printf("qm2txt: %s\nusage: qm2txt <file>\n", message);
-    std::exit(1);
-}

@@ -20,7 +20,4 @@ struct loaded_file {
  */
 bool load_source(std::FILE *in, const stream_size &before, loaded_file *file);
 
-/* Reports a failure with the usage line on standard output and exits with status 1. */
-[[noreturn]] void fail_with_usage(const char *message);
-
 #endif

@@ -2,7 +2,6 @@
 #define QM2TXT_FORMAT_IMAGE_H
 
 #include <cstddef>
-#include <cstdio>
 
 #include "format/stream.h"
 #include "format/tokens.h"
@@ -41,6 +40,6 @@ inline std::size_t record_size(unsigned length_byte) {
 }
 
 std::size_t find_symbol_table(const source_image &image);
-void write_symbol_name(const source_image &image, unsigned index, byte_form form, std::FILE *out);
+void write_symbol_name(const source_image &image, unsigned index, sink to);
 
 #endif

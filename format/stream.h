@@ -2,42 +2,25 @@
 #define QM2TXT_FORMAT_STREAM_H
 
 /*
- * The output primitives of the format and the listing.  They use the stream
- * calls that skip the lock where the C library has them (the build looks for
- * them when it is configured); the program has one thread, so no stream's lock
- * is needed.  A failed write leaves the stream's error flag set, and
- * output_failed reads it.
+ * The output primitives of the format and the listing.  A failed write leaves
+ * the stream's error flag set, and output_failed reads it.
  */
 
 #include <cstddef>
 #include <cstdio>
 
+#include "format/unlocked_stdio.h"
+
 inline void put_char(unsigned c, std::FILE *out) {
-#if defined(QM2TXT_HAVE_PUTC_UNLOCKED)
-    putc_unlocked(static_cast<int>(c), out);
-#elif defined(QM2TXT_HAVE__PUTC_NOLOCK)
-    _putc_nolock(static_cast<int>(c), out);
-#else
-    std::putc(static_cast<int>(c), out);
-#endif
+    unlocked_putc(c, out);
 }
 
 inline void put_bytes(const unsigned char *bytes, std::size_t count, std::FILE *out) {
-#if defined(QM2TXT_HAVE_FWRITE_UNLOCKED)
-    fwrite_unlocked(bytes, 1, count, out);
-#elif defined(QM2TXT_HAVE__FWRITE_NOLOCK)
-    _fwrite_nolock(bytes, 1, count, out);
-#else
-    std::fwrite(bytes, 1, count, out);
-#endif
+    unlocked_fwrite(bytes, count, out);
 }
 
 inline bool output_failed(std::FILE *out) {
-#if defined(QM2TXT_HAVE_FERROR_UNLOCKED)
-    return ferror_unlocked(out) != 0;
-#else
-    return std::ferror(out) != 0;
-#endif
+    return unlocked_ferror(out);
 }
 
 /* The digits of a hexadecimal number and of a \xNN escape. */
@@ -55,6 +38,12 @@ inline void put_text(const char *text, std::FILE *out) {
  */
 enum class byte_form { exact, visible };
 
+/* Where a listing goes: the stream, and the form of the file's own bytes in it. */
+struct sink {
+    std::FILE *out;
+    byte_form form;
+};
+
 /* The C0 controls but TAB, DEL, and every byte from 0x80 (C1 controls and UTF-8 parts). */
 inline bool acts_on_terminal(unsigned c) {
     return (c < 0x20 && c != '\t') || c >= 0x7F;
@@ -63,19 +52,18 @@ inline bool acts_on_terminal(unsigned c) {
 void put_visible_char(unsigned c, std::FILE *out);
 void put_visible_bytes(const unsigned char *bytes, std::size_t count, std::FILE *out);
 
-inline void put_file_char(unsigned c, byte_form form, std::FILE *out) {
-    if (form == byte_form::exact)
-        put_char(c, out);
+inline void put_file_char(unsigned c, sink to) {
+    if (to.form == byte_form::exact)
+        put_char(c, to.out);
     else
-        put_visible_char(c, out);
+        put_visible_char(c, to.out);
 }
 
-inline void put_file_bytes(const unsigned char *bytes, std::size_t count, byte_form form,
-                           std::FILE *out) {
-    if (form == byte_form::exact)
-        put_bytes(bytes, count, out);
+inline void put_file_bytes(const unsigned char *bytes, std::size_t count, sink to) {
+    if (to.form == byte_form::exact)
+        put_bytes(bytes, count, to.out);
     else
-        put_visible_bytes(bytes, count, out);
+        put_visible_bytes(bytes, count, to.out);
 }
 
 #endif

@@ -8,12 +8,12 @@ std::size_t find_symbol_table(const source_image &image) {
     return p + 1;
 }
 
-void write_symbol_name(const source_image &image, unsigned index, byte_form form, std::FILE *out) {
+void write_symbol_name(const source_image &image, unsigned index, sink to) {
     std::size_t entry = image.symbol_table + std::size_t{index} * SYMBOL_ENTRY_SIZE;
     for (std::size_t k = 0; k < SYMBOL_NAME_SIZE; ++k) {
         unsigned c = byte_at(image, entry + k) & 0x7F;
         if (c == 0)
             return;
-        put_file_char(c, form, out);
+        put_file_char(c, to);
     }
 }

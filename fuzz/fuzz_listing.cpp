@@ -16,15 +16,15 @@
 
 namespace {
 
-std::FILE *sink;
+std::FILE *null_device;
 std::FILE *full;
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    sink = std::fopen("/dev/null", "w");
+    null_device = std::fopen("/dev/null", "w");
     full = std::fopen("/dev/full", "w");
-    if (sink == nullptr || full == nullptr)
+    if (null_device == nullptr || full == nullptr)
         return 1;
     return std::setvbuf(full, nullptr, _IONBF, 0);
 }
@@ -35,10 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size > 0 && data[0] == FILE_MAGIC)
         file.clear();
     file.insert(file.end(), data, data + size);
-    std::FILE *out = size % 2 == 0 ? sink : full;
+    std::FILE *out = size % 2 == 0 ? null_device : full;
     byte_form form = size % 4 == 2 ? byte_form::visible : byte_form::exact;
-    list_status status = list_file(file.data(), file.size(), form, out);
-    if (status == list_status::not_qelmar2 || (out == sink && status != list_status::listed))
+    list_status status = list_file(file.data(), file.size(), sink{out, form});
+    if (status == list_status::not_qelmar2 || (out == null_device && status != list_status::listed))
         __builtin_trap();
     std::clearerr(out);
     return 0;

@@ -13,7 +13,7 @@ bool is_word(unsigned value) {
 }
 
 void write_decimal(unsigned value, std::FILE *out) {
-    char digits[5];
+    char digits[5]; /* 65535 */
     int n = 0;
     do {
         digits[n++] = static_cast<char>('0' + value % 10);
@@ -44,6 +44,6 @@ static_assert(std::size(number_writers) == TOK_BINARY - TOK_DECIMAL + 1,
 
 } // namespace
 
-void write_number(unsigned token, unsigned value, std::FILE *out) {
+void write_number(unsigned token, std::uint16_t value, std::FILE *out) {
     number_writers[token - TOK_DECIMAL](value, out);
 }

@@ -32,21 +32,21 @@ TEST(CommandLine, ReportedFailures) {
     struct {
         const char *what;
         std::string args;
-        const char *message;
+        message expected;
     } cases[] = {
-        {"two existing files", good + " " + good, "syntax error"},
-        {"three arguments", good + " " + good + " " + good, "syntax error"},
-        {"missing file", scratch_file("dir", {}) + "-missing/none.qm", "cannot open file"},
-        {"empty file", scratch_file("empty.qm", {}), "not a qelmar2 file"},
-        {"first byte 0xFC", scratch_file("fc.qm", {0xFC, 0xFF}), "not a qelmar2 file"},
-        {"first byte 0xFE", scratch_file("fe.qm", {0xFE, 0xFF}), "not a qelmar2 file"},
-        {"empty standard input", "</dev/null", "not a qelmar2 file"},
-        {"text on standard input", "<<<'LD A,5'", "not a qelmar2 file"},
+        {"two existing files", good + " " + good, message::syntax_error},
+        {"three arguments", good + " " + good + " " + good, message::syntax_error},
+        {"missing file", scratch_file("dir", {}) + "-missing/none.qm", message::cannot_open_file},
+        {"empty file", scratch_file("empty.qm", {}), message::not_qelmar2_file},
+        {"first byte 0xFC", scratch_file("fc.qm", {0xFC, 0xFF}), message::not_qelmar2_file},
+        {"first byte 0xFE", scratch_file("fe.qm", {0xFE, 0xFF}), message::not_qelmar2_file},
+        {"empty standard input", "</dev/null", message::not_qelmar2_file},
+        {"text on standard input", "<<<'LD A,5'", message::not_qelmar2_file},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         run_result r = run_qm2txt(c.args);
-        EXPECT_EQ(r.out, refusal(c.message));
+        EXPECT_EQ(r.out, refusal(c.expected));
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 1);
     }
@@ -58,7 +58,7 @@ TEST(CommandLine, DirectoryIsNotAQelmar2File) {
         GTEST_SKIP() << "the launcher runs the program on a system where a folder does not open "
                         "(Windows: \"cannot open file\")";
     run_result r = run_qm2txt(shell_word(scratch_dir()));
-    EXPECT_EQ(r.out, refusal("not a qelmar2 file"));
+    EXPECT_EQ(r.out, refusal(message::not_qelmar2_file));
     EXPECT_EQ(r.status, 1);
 }
 
@@ -77,7 +77,7 @@ TEST(CommandLine, InputThatCannotBeHeldIsNotListed) {
         SCOPED_TRACE(input);
         run_result r = run_on(
             path, std::string(R"(truncate -s 1G "$IN" && ulimit -v 262144 && qm2txt )") + input);
-        EXPECT_EQ(r.out, refusal("cannot read file"));
+        EXPECT_EQ(r.out, refusal(message::cannot_read_file));
         EXPECT_EQ(r.status, 1);
     }
 }
@@ -138,7 +138,7 @@ TEST(CommandLine, FailedWritesAreNotSuccess) {
     for (const char *script : scripts) {
         SCOPED_TRACE(script);
         run_result r = run_on(path, script);
-        EXPECT_EQ(r.err, "qm2txt: cannot write output\n");
+        EXPECT_EQ(r.err, failure(message::cannot_write_output));
         EXPECT_EQ(r.status, 1);
     }
 }
@@ -150,7 +150,7 @@ TEST(CommandLine, FullDiskIsNotSuccess) {
     for (const bytes &file : {program_filling_a_pipe(), small_program()}) {
         SCOPED_TRACE(file.size());
         run_result r = run_qm2txt(scratch_file("full.qm", file) + " >/dev/full");
-        EXPECT_EQ(r.err, "qm2txt: cannot write output\n");
+        EXPECT_EQ(r.err, failure(message::cannot_write_output));
         EXPECT_EQ(r.status, 1);
     }
 }
@@ -185,7 +185,7 @@ cp )" + shell_word(EXAMPLE) + R"( sources/a.qm && printf 'not a file' >sources/b
 cp sources/a.qm sources/c.qm
 )" + loop + R"(echo "status $?"
 ls sources)");
-    EXPECT_EQ(r.err, "sources/b.qm: qm2txt: not a qelmar2 file\n");
+    EXPECT_EQ(r.err, "sources/b.qm: " + failure(message::not_qelmar2_file));
     EXPECT_EQ(r.out, "status 1\na.asm\na.qm\nb.qm\nc.asm\nc.qm\n");
     std::string listing = read_file(QM2TXT_SOURCE_DIR "/examples/hello.asm");
     EXPECT_EQ(read_file(folder + "/sources/a.asm"), listing);

@@ -95,7 +95,7 @@ for ((i = 0; i < 500; i++)); do
 done
 truncate -s 0 "$IN"
 wait $strace)sh");
-    EXPECT_EQ(r.out, refusal("cannot read file"));
+    EXPECT_EQ(r.out, refusal(message::cannot_read_file));
     EXPECT_EQ(r.status, 1);
 }
 
@@ -122,7 +122,7 @@ TEST(Loader, ReadErrorInTheMiddleIsNotListed) {
         run_result r = run_on(path, std::string(c.source) + "\n" + STRACE +
                                         R"(-P "$SRC" -e trace=read -e inject=read:error=EIO:when=2 \
     "${qm2txt_command[@]}" )" + c.input);
-        EXPECT_EQ(r.out, refusal("cannot read file"));
+        EXPECT_EQ(r.out, refusal(message::cannot_read_file));
         EXPECT_EQ(r.status, 1);
     }
 }
@@ -162,7 +162,7 @@ strace=$!
 sleep 0.5
 )" + c.change + R"(
 wait $strace)");
-        EXPECT_EQ(r.out.substr(0, 200), refusal("cannot read file"));
+        EXPECT_EQ(r.out.substr(0, 200), refusal(message::cannot_read_file));
         EXPECT_EQ(r.status, 1);
     }
 }
@@ -183,7 +183,7 @@ TEST(Loader, StandardInputThatReportsNoSize) {
     run_result never =
         run_on(path, STRACE + R"(-P "$IN" -e trace=%fstat -e inject=%fstat:error=EIO \
     "${qm2txt_command[@]}" <"$IN")");
-    EXPECT_EQ(never.out, refusal("cannot read file"));
+    EXPECT_EQ(never.out, refusal(message::cannot_read_file));
     EXPECT_EQ(never.status, 1);
 }
 
@@ -197,7 +197,7 @@ TEST(Output, FailedWriteEndsTheListing) {
     run_result r = run_on(path, STRACE + R"(-e trace=write -e inject=write:error=EIO:when=2 \
     "${qm2txt_command[@]}" "$IN")");
     EXPECT_TRUE(same_text(r.out, listing.substr(0, 65536)));
-    EXPECT_EQ(r.err, "qm2txt: cannot write output\n");
+    EXPECT_EQ(r.err, failure(message::cannot_write_output));
     EXPECT_EQ(r.status, 1);
 }
 
@@ -208,7 +208,7 @@ TEST(Output, FailedCloseIsNotSuccess) {
     run_result r = run_on(path, STRACE + R"(-P "$IN.out" -e trace=close -e inject=close:error=EIO \
     "${qm2txt_command[@]}" "$IN" >"$IN.out")");
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "qm2txt: cannot write output\n");
+    EXPECT_EQ(r.err, failure(message::cannot_write_output));
     EXPECT_EQ(r.status, 1);
 }
 

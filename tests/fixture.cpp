@@ -102,7 +102,7 @@ std::string list_image(const bytes &image, byte_form form) {
     save_seed(image);
     bytes file = join({{0xFD}, image, {PAST_THE_END}});
     return written_by([&](std::FILE *out) {
-        if (list_file(file.data(), file.size() - 1, form, out) != list_status::listed)
+        if (list_file(file.data(), file.size() - 1, sink{out, form}) != list_status::listed)
             throw std::runtime_error("the listing was not written in memory");
     });
 }

@@ -43,8 +43,9 @@ TEST(FindSymbolTable, WalksRecordsToTheEndMarker) {
 std::string name_of(const bytes &table, unsigned index) {
     bytes image = join({{0xFF}, table});
     source_image img{image.data(), image.size(), 1};
-    return written_by(
-        [&](std::FILE *out) { write_symbol_name(img, index, byte_form::exact, out); });
+    return written_by([&](std::FILE *out) {
+        write_symbol_name(img, index, sink{out, byte_form::exact});
+    });
 }
 
 TEST(WriteSymbolName, NameBytes) {

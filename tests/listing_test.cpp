@@ -154,7 +154,7 @@ TEST(ListFile, OnlyAQelmar2FileIsListed) {
         bytes held = join({c.file, {0xFD, 0x01, 0xC9}});
         list_status status = list_status::listed;
         std::string written = written_by([&](std::FILE *out) {
-            status = list_file(held.data(), c.file.size(), byte_form::exact, out);
+            status = list_file(held.data(), c.file.size(), sink{out, byte_form::exact});
         });
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(written, "");
@@ -169,7 +169,7 @@ TEST(ListFile, AFailedLastFlushIsReported) {
     static char buffer[1 << 16];
     std::setvbuf(full, buffer, _IOFBF, sizeof buffer);
     bytes file = join({{0xFD}, source_file().line({mn::NOP}).end_of_lines().image()});
-    EXPECT_EQ(list_file(file.data(), file.size(), byte_form::exact, full),
+    EXPECT_EQ(list_file(file.data(), file.size(), sink{full, byte_form::exact}),
               list_status::output_failed);
     std::fclose(full);
 }

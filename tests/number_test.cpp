@@ -9,7 +9,8 @@ using namespace fx;
 namespace {
 
 std::string number_text(unsigned token, unsigned value) {
-    return written_by([&](std::FILE *out) { write_number(token, value, out); });
+    return written_by(
+        [&](std::FILE *out) { write_number(token, static_cast<std::uint16_t>(value), out); });
 }
 
 TEST(Number, FormsAtTheirBoundaries) {

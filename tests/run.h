@@ -6,15 +6,18 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
+#include "listing/messages.h"
 
 namespace fx {
 
-/* The usage line that follows every reported failure. */
-inline const std::string USAGE = "usage: qm2txt <file>\n";
+/* The line that names a failure. */
+inline std::string failure(message m) {
+    return std::string("qm2txt: ") + message_text(m) + "\n";
+}
 
-/* The two lines of a failure that the program reports on standard output. */
-inline std::string refusal(const std::string &message) {
-    return "qm2txt: " + message + "\n" + USAGE;
+/* The two lines of a refused input that the program reports on standard output. */
+inline std::string refusal(message m) {
+    return failure(m) + QM2TXT_USAGE + "\n";
 }
 
 struct run_result {

@@ -11,6 +11,7 @@
 #include <emscripten/emscripten.h>
 
 #include "listing/listing.h"
+#include "listing/messages.h"
 
 namespace {
 
@@ -42,10 +43,32 @@ EMSCRIPTEN_KEEPALIVE int qm2txt_list(const unsigned char *file, std::size_t size
     static char buffer[64 * 1024];
     std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
     list_status status =
-        list_file(file, size, visible != 0 ? byte_form::visible : byte_form::exact, out);
-    if (std::fclose(out) != 0 && status == list_status::listed)
-        status = list_status::output_failed;
-    return static_cast<int>(status);
+        list_file(file, size, sink{out, visible != 0 ? byte_form::visible : byte_form::exact});
+    bool closed = std::fclose(out) == 0;
+    switch (status) {
+    case list_status::listed:
+        return static_cast<int>(closed ? status : list_status::output_failed);
+    case list_status::not_qelmar2:
+    case list_status::output_failed:
+        return static_cast<int>(status);
+    }
+    return static_cast<int>(list_status::output_failed);
+}
+
+/* The text of a message, by its number in the program's list. */
+EMSCRIPTEN_KEEPALIVE const char *qm2txt_message(int id) {
+    if (id < 0 || static_cast<std::size_t>(id) >= MESSAGE_COUNT)
+        return "";
+    return message_text(static_cast<message>(id));
+}
+
+/* The message that reports a status of qm2txt_list other than 0. */
+EMSCRIPTEN_KEEPALIVE const char *qm2txt_status_message(int status) {
+    return message_text(message_for(static_cast<list_status>(status)));
+}
+
+EMSCRIPTEN_KEEPALIVE const char *qm2txt_usage() {
+    return QM2TXT_USAGE;
 }
 
 EMSCRIPTEN_KEEPALIVE const char *qm2txt_listing() {

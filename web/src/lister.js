@@ -9,14 +9,25 @@
 })(this, function () {
     'use strict';
 
-    /* The program's messages, as the native program writes them. */
-    const USAGE = 'usage: qm2txt <file>\n';
-    const NOT_QELMAR2 = 'not a qelmar2 file';
-    const CANNOT_WRITE = 'cannot write output';
-
     /* The core's list_status, by its number. */
     const LISTED = 0;
-    const NOT_A_QELMAR2_FILE = 1;
+
+    /* The numbers of the messages in the core's list. */
+    const MESSAGE = { syntaxError: 0, cannotOpenFile: 1, notQelmar2File: 2, cannotReadFile: 3, cannotWriteOutput: 4 };
+
+    /* A text that the module holds, ended by a NUL byte. */
+    function textAt(module, at) {
+        const end = module.HEAPU8.indexOf(0, at);
+        return new TextDecoder().decode(module.HEAPU8.subarray(at, end));
+    }
+
+    /* The texts of the program's messages and its usage line, read from the core's list. */
+    function messagesOf(module) {
+        const texts = {};
+        for (const [name, id] of Object.entries(MESSAGE)) texts[name] = textAt(module, module._qm2txt_message(id));
+        texts.usage = textAt(module, module._qm2txt_usage());
+        return texts;
+    }
 
     function copyIn(module, bytes) {
         const at = module._malloc(Math.max(bytes.length, 1));
@@ -41,24 +52,28 @@
      */
     function listWith(module, bytes, visible) {
         const input = copyIn(module, bytes);
-        if (input === 0) return { status: 1, listing: new Uint8Array(0), message: 'cannot read file' };
+        if (input === 0) return { status: 1, listing: new Uint8Array(0), message: messagesOf(module).cannotReadFile };
         const status = module._qm2txt_list(input, bytes.length, visible ? 1 : 0);
         module._free(input);
         const listing = copyOutListing(module);
         if (status === LISTED) return { status: 0, listing, message: '' };
-        if (status === NOT_A_QELMAR2_FILE) return { status: 1, listing, message: NOT_QELMAR2 };
-        return { status: 1, listing, message: CANNOT_WRITE };
+        return { status: 1, listing, message: textAt(module, module._qm2txt_status_message(status)) };
     }
 
-    /* Starts the module that the factory makes; resolves to it once it can be called. */
+    /*
+     * Starts the module that the factory makes; resolves to it once it can be
+     * called.  Older factories return the module with a promise in `ready`,
+     * newer ones a promise of the module.
+     */
     function start(factory) {
-        return factory().ready;
+        const made = factory();
+        return Promise.resolve(made && made.ready ? made.ready : made);
     }
 
     /* The two lines that the program writes on standard output for a refused input. */
-    function refusal(message) {
-        return 'qm2txt: ' + message + '\n' + USAGE;
+    function refusal(texts, message) {
+        return 'qm2txt: ' + message + '\n' + texts.usage + '\n';
     }
 
-    return { start, listWith, refusal, CANNOT_WRITE };
+    return { start, listWith, messagesOf, refusal };
 });

@@ -7,8 +7,11 @@
  */
 const fs = require('fs');
 const tty = require('tty');
-const { list } = require('../index.js');
-const { refusal, CANNOT_WRITE } = require('../lister.js');
+const { list, messages } = require('../index.js');
+const { refusal } = require('../lister.js');
+
+/* The program's messages, read from the core before anything else is done. */
+let texts = null;
 
 /* A descriptor that another process left non-blocking is waited on, not failed. */
 function pause() {
@@ -27,7 +30,7 @@ function writeAll(fd, bytes) {
 }
 
 function refuse(message) {
-    writeAll(1, Buffer.from(refusal(message)));
+    writeAll(1, Buffer.from(refusal(texts, message)));
     process.exit(1);
 }
 
@@ -45,7 +48,7 @@ function readAll(fd) {
                 pause();
                 continue;
             }
-            refuse(total === 0 ? 'not a qelmar2 file' : 'cannot read file');
+            refuse(total === 0 ? texts.notQelmar2File : texts.cannotReadFile);
         }
         if (n === 0) return Buffer.concat(chunks, total);
         chunks.push(chunk.subarray(0, n));
@@ -54,24 +57,25 @@ function readAll(fd) {
 }
 
 function openInput(args) {
-    if (args.length > 1) refuse('syntax error');
+    if (args.length > 1) refuse(texts.syntaxError);
     if (args.length === 0) return 0;
     try {
         return fs.openSync(args[0], 'r');
     } catch {
-        refuse('cannot open file');
+        refuse(texts.cannotOpenFile);
     }
 }
 
 async function main() {
+    texts = await messages();
     const bytes = readAll(openInput(process.argv.slice(2)));
     const result = await list(bytes, { terminal: tty.isatty(1) });
-    if (result.status !== 0 && result.message !== CANNOT_WRITE) refuse(result.message);
+    if (result.status !== 0 && result.message !== texts.cannotWriteOutput) refuse(result.message);
     try {
         if (result.status !== 0) throw new Error(result.message);
         writeAll(1, result.listing);
     } catch {
-        fs.writeSync(2, `qm2txt: ${CANNOT_WRITE}\n`);
+        fs.writeSync(2, `qm2txt: ${texts.cannotWriteOutput}\n`);
         process.exit(1);
     }
 }
