@@ -7,12 +7,23 @@
 
 namespace {
 
+/* Where a number's characters go: the listing's stream, or a text. */
+struct to_stream {
+    std::FILE *out;
+    void operator()(unsigned c) const { put_char(c, out); }
+};
+
+struct to_text {
+    std::string &text;
+    void operator()(unsigned c) const { text += static_cast<char>(c); }
+};
+
 /* Values up to 0xFF take the byte form, larger ones the word form. */
 bool is_word(unsigned value) {
     return value > 0xFF;
 }
 
-void write_decimal(unsigned value, std::FILE *out) {
+template <class Put> void write_decimal(unsigned value, Put put) {
     char digits[5]; /* 65535 */
     int n = 0;
     do {
@@ -20,30 +31,37 @@ void write_decimal(unsigned value, std::FILE *out) {
         value /= 10;
     } while (value != 0);
     while (n > 0)
-        put_char(static_cast<unsigned>(digits[--n]), out);
+        put(static_cast<unsigned>(digits[--n]));
 }
 
-void write_hex(unsigned value, std::FILE *out) {
-    put_char('$', out);
+template <class Put> void write_hex(unsigned value, Put put) {
+    put('$');
     for (int shift = is_word(value) ? 12 : 4; shift >= 0; shift -= 4)
-        put_char(static_cast<unsigned>(HEX_DIGITS[value >> shift & 0xF]), out);
+        put(static_cast<unsigned>(HEX_DIGITS[value >> shift & 0xF]));
 }
 
-void write_binary(unsigned value, std::FILE *out) {
-    put_char('%', out);
+template <class Put> void write_binary(unsigned value, Put put) {
+    put('%');
     for (int bit = is_word(value) ? 15 : 7; bit >= 0; --bit)
-        put_char('0' + (value >> bit & 1), out);
+        put('0' + (value >> bit & 1));
 }
-
-using number_writer = void (*)(unsigned value, std::FILE *out);
 
 /* Indexed by the number token minus TOK_DECIMAL. */
-const number_writer number_writers[] = {write_decimal, write_hex, write_binary};
-static_assert(std::size(number_writers) == TOK_BINARY - TOK_DECIMAL + 1,
-              "one writer per number token");
+template <class Put> void write_in_base(unsigned token, unsigned value, Put put) {
+    using number_writer = void (*)(unsigned value, Put put);
+    static const number_writer number_writers[] = {write_decimal<Put>, write_hex<Put>,
+                                                   write_binary<Put>};
+    static_assert(std::size(number_writers) == TOK_BINARY - TOK_DECIMAL + 1,
+                  "one writer per number token");
+    number_writers[token - TOK_DECIMAL](value, put);
+}
 
 } // namespace
 
 void write_number(unsigned token, std::uint16_t value, std::FILE *out) {
-    number_writers[token - TOK_DECIMAL](value, out);
+    write_in_base(token, value, to_stream{out});
+}
+
+void append_number(unsigned token, std::uint16_t value, std::string &text) {
+    write_in_base(token, value, to_text{text});
 }

@@ -1,0 +1,535 @@
+#include "qm2asm/convert.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "format/statement.h"
+#include "format/stream.h"
+#include "format/tokens.h"
+#include "listing/listing.h"
+#include "qm2asm/expression.h"
+
+namespace {
+
+constexpr unsigned MN_EX = 0x8E, MN_SHIFT = 0x9D, MN_DB = 0xC7, MN_DM = 0xCA, MN_DEFB = 0xCB,
+                   MN_DEFM = 0xCE, MN_GLOBAL = 0xCF;
+constexpr unsigned OP_IX = 0x8D, OP_IY = 0x8E, OP_AF = 0x8F;
+constexpr unsigned APOSTROPHE = 0x27;
+
+/* The record being converted. */
+struct line {
+    const source_image &image;
+    const target &t;
+    std::vector<finding> &findings;
+    unsigned mnemonic;
+};
+
+void say(line &l, bool error, const std::string &text) {
+    for (const finding &f : l.findings)
+        if (f.text == text)
+            return;
+    l.findings.push_back(finding{error, text});
+}
+
+std::string hex_byte(unsigned c) {
+    return std::string("0x") + HEX_DIGITS[c >> 4 & 0xF] + HEX_DIGITS[c & 0xF];
+}
+
+/* A text from the file, with the bytes that a terminal or an assembler would act on as \xNN. */
+std::string shown(const std::string &bytes) {
+    std::string text;
+    for (unsigned char c : bytes)
+        if (acts_on_terminal(c))
+            text += "\\x" + hex_byte(c).substr(2);
+        else
+            text += static_cast<char>(c);
+    return text;
+}
+
+/* The bytes of a comment or a string, as far as the image holds them. */
+std::string text_of(const source_image &image, std::size_t from, std::size_t to) {
+    std::size_t count = 0;
+    const unsigned char *bytes = span_at(image, from, to, &count);
+    return std::string(reinterpret_cast<const char *>(bytes), count);
+}
+
+std::string stored_name(const source_image &image, unsigned index) {
+    std::string name;
+    std::size_t entry = image.symbol_table + std::size_t{index} * SYMBOL_ENTRY_SIZE;
+    for (std::size_t k = 0; k < SYMBOL_NAME_SIZE; ++k) {
+        unsigned c = byte_at(image, entry + k) & 0x7F;
+        if (c == 0)
+            break;
+        name += static_cast<char>(c);
+    }
+    return name;
+}
+
+bool can_name(const target &t, const std::string &name) {
+    if (name.empty() || std::strchr(t.name_first, name[0]) == nullptr)
+        return false;
+    for (char c : name.substr(1))
+        if (std::strchr(t.name_rest, c) == nullptr)
+            return false;
+    return true;
+}
+
+/*
+ * A renamed symbol is longer than the six characters that a stored name can
+ * have, so it meets no other name, and it depends on the name alone, so that
+ * files that INCLUDE each other still agree.  A reserved word is padded with
+ * zeros; a name that the target cannot spell is written in hex after QM.
+ */
+std::string renamed(const std::string &name) {
+    std::string text = "QM";
+    for (unsigned char c : name)
+        text += hex_byte(c).substr(2);
+    return text.size() < 7 ? text + std::string(7 - text.size(), 'Q') : text;
+}
+
+std::string symbol_text(line &l, unsigned index) {
+    std::string name = stored_name(l.image, index);
+    std::string written;
+    if (name.empty()) {
+        char number[16];
+        std::snprintf(number, sizeof number, "QS%05u", index);
+        say(l, false,
+            "symbol " + std::to_string(index) + " has no name in the file: written as " + number);
+        return number;
+    }
+    if (!can_name(l.t, name)) {
+        written = renamed(name);
+        say(l, false,
+            "the name \"" + shown(name) + "\" cannot be written for " + l.t.name + ": written as " +
+                written);
+    } else if (is_reserved(l.t, name.c_str())) {
+        written = name + std::string(7 - name.size(), '0');
+        say(l, false, name + " is a reserved word in " + l.t.name + ": written as " + written);
+    }
+    return written.empty() ? name : written;
+}
+
+bool is_plain(unsigned c) {
+    return c >= 0x20 && c <= 0x7E && c != '\\';
+}
+
+std::string quoted(const std::string &chars) {
+    return "\"" + chars + "\"";
+}
+
+/* The string's characters, without the closing quote; says so if it has none. */
+std::string string_chars(line &l, const token &s) {
+    std::string chars = text_of(l.image, s.text, s.text_end);
+    if (!chars.empty() && static_cast<unsigned char>(chars.back()) == TOK_STRING)
+        chars.pop_back();
+    else
+        say(l, false,
+            "the string " + shown(quoted(chars).substr(0, chars.size() + 1)) +
+                " has no closing quote in the file: closed at the line's end");
+    return chars;
+}
+
+/*
+ * In DB, DEFB, DM and DEFM a string is written in quotes where its bytes are
+ * plain characters and as numbers elsewhere: the assemblers read a backslash
+ * as an escape or not, end the line at a line feed, and change or refuse CR
+ * and NUL, but all take "A",92,"nB" as 41 5C 6E 42.
+ */
+std::string data_string(const std::string &chars) {
+    std::string text, run;
+    auto item = [&](const std::string &part) { text += (text.empty() ? "" : ",") + part; };
+    for (unsigned char c : chars) {
+        if (is_plain(c)) {
+            run += static_cast<char>(c);
+            continue;
+        }
+        if (!run.empty())
+            item(quoted(run));
+        run.clear();
+        item(std::to_string(c));
+    }
+    if (!run.empty() || text.empty())
+        item(quoted(run));
+    return text;
+}
+
+/* A string in an instruction or an expression: one character is its code, as GNU as needs. */
+std::string value_string(line &l, const std::string &chars) {
+    if (chars.size() == 1)
+        return std::to_string(static_cast<unsigned char>(chars[0]));
+    for (unsigned char c : chars)
+        if (!is_plain(c))
+            say(l, true,
+                "the string " + shown(quoted(chars)) + " holds " + hex_byte(c) +
+                    ", which no string outside DB, DEFB, DM and DEFM can hold in " + l.t.name);
+    return quoted(chars);
+}
+
+bool is_power_of_two(unsigned v) {
+    return v != 0 && (v & (v - 1)) == 0;
+}
+
+void write_leaf(line &l, const std::vector<token> &items, std::size_t item, std::string &out) {
+    bool mask = (item & MASK_ITEM) != 0;
+    const token &k = items[item & ~MASK_ITEM];
+    if (k.kind == token_kind::number)
+        return append_number(k.code, static_cast<std::uint16_t>(mask ? k.value - 1 : k.value), out);
+    if (k.kind == token_kind::symbol) {
+        out += symbol_text(l, k.value);
+        return;
+    }
+    if (k.kind == token_kind::string) {
+        out += value_string(l, string_chars(l, k));
+        return;
+    }
+    const char *text = operand_text(k.code);
+    if (std::strcmp(text, UNDEFINED_KEYWORD) == 0)
+        say(l, true, "the keyword value " + hex_byte(k.code) + " has no text in qelmar2's tables");
+    out += text;
+}
+
+bool writes_mask(const target &t) {
+    return t.spelling[static_cast<std::size_t>(binary_op::word_mod)] == nullptr;
+}
+
+/* For a target without MOD, every MOD must be by a power of two, which is written as a mask. */
+void check_mod(line &l, const expr_tree &tree, const std::vector<token> &items) {
+    if (!writes_mask(l.t))
+        return;
+    for (const expr_node &x : tree.nodes) {
+        if (x.kind != node_kind::binary || x.op != binary_op::word_mod)
+            continue;
+        int r = x.right;
+        while (tree.nodes[static_cast<std::size_t>(r)].kind == node_kind::group)
+            r = tree.nodes[static_cast<std::size_t>(r)].left;
+        const expr_node &d = tree.nodes[static_cast<std::size_t>(r)];
+        if (d.kind != node_kind::leaf || items[d.item].kind != token_kind::number ||
+            !is_power_of_two(items[d.item].value))
+            say(l, true,
+                std::string(l.t.name) +
+                    " has no working MOD, and only MOD by a power of two can be written "
+                    "as a mask");
+    }
+}
+
+leaf_writer leaves(line &l, const std::vector<token> &items) {
+    return [&l, &items](std::size_t item, std::string &out) { write_leaf(l, items, item, out); };
+}
+
+/* Tokens that are no expression are written one by one, in the target's spelling. */
+std::string written_as_they_stand(line &l, const std::vector<token> &items) {
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        binary_op op;
+        if (binary_op_of(items[i], &op)) {
+            const char *spelling = l.t.spelling[static_cast<std::size_t>(op)];
+            if (spelling == nullptr)
+                say(l, true, std::string(l.t.name) + " has no working MOD");
+            out += spelling != nullptr ? spelling : " MOD ";
+        } else if (items[i].kind == token_kind::operator_char) {
+            out += operator_char(items[i].code);
+        } else {
+            write_leaf(l, items, i, out);
+        }
+    }
+    return out;
+}
+
+std::string number_text(std::uint16_t value) {
+    return std::to_string(value);
+}
+
+/* The terms of (IX+a-b...): the operators and terms after IX or IY, first to last; false if none.
+ */
+bool index_terms(const expr_tree &tree, int n, std::vector<const expr_node *> &chain,
+                 const std::vector<token> &items) {
+    const expr_node *x = &tree.nodes[static_cast<std::size_t>(n)];
+    while (x->kind == node_kind::binary &&
+           (x->op == binary_op::plus || x->op == binary_op::minus)) {
+        chain.insert(chain.begin(), x);
+        x = &tree.nodes[static_cast<std::size_t>(x->left)];
+    }
+    return x->kind == node_kind::leaf && items[x->item].kind == token_kind::operand &&
+           (items[x->item].code == OP_IX || items[x->item].code == OP_IY) && !chain.empty();
+}
+
+/*
+ * pasmo reads (IX-a+b) as IX-(a+b), so an index of several terms is written
+ * as one displacement: its value where it is all numbers, else the terms in
+ * parentheses, their signs turned where the first is a minus.
+ */
+bool write_pasmo_index(line &l, const expr_tree &tree, const std::vector<token> &items,
+                       std::string &out) {
+    if (tree.nodes[static_cast<std::size_t>(tree.root)].kind != node_kind::group)
+        return false;
+    std::vector<const expr_node *> chain;
+    if (!index_terms(tree, tree.nodes[static_cast<std::size_t>(tree.root)].left, chain, items) ||
+        chain.size() < 2)
+        return false;
+    const token &reg = items[tree.nodes[static_cast<std::size_t>(chain[0]->left)].item];
+    out += std::string("(") + operand_text(reg.code);
+    bool turned = chain[0]->op == binary_op::minus;
+    std::int32_t sum = 0;
+    bool numbers = true;
+    std::string terms;
+    for (const expr_node *x : chain) {
+        expr_tree term{tree.nodes, x->right};
+        std::uint16_t v = 0;
+        bool minus = (x->op == binary_op::minus) != turned;
+        numbers = numbers && value_of(term, items, &v);
+        sum += x->op == binary_op::minus ? -std::int32_t{v} : std::int32_t{v};
+        if (x != chain[0])
+            terms += minus ? "-" : "+";
+        std::string t;
+        write_expression(term, l.t, leaves(l, items), t);
+        terms += t.find_first_of("+- ") != std::string::npos && t[0] != '(' ? "(" + t + ")" : t;
+    }
+    std::int32_t d = static_cast<std::int8_t>(static_cast<std::uint8_t>(sum & 0xFF));
+    if (numbers)
+        out += (d < 0 ? "-" : "+") + number_text(static_cast<std::uint16_t>(d < 0 ? -d : d));
+    else
+        out += std::string(turned ? "-(" : "+(") + terms + ")";
+    out += ")";
+    return true;
+}
+
+std::string describe(line &l, const expr_tree &tree, const std::vector<token> &items) {
+    std::string text;
+    describe_expression(tree, l.t, leaves(l, items), text);
+    return text;
+}
+
+/* Names the operand where the target and a reading from left to right group it otherwise. */
+void check_order(line &l, const std::string &written, const expr_tree &read,
+                 const std::vector<token> &items) {
+    expr_tree ltr;
+    if (!parse_expression(items, nullptr, &ltr) || same_shape(read, ltr))
+        return;
+    std::uint16_t a = 0, b = 0;
+    bool numbers = value_of(read, items, &a) && value_of(ltr, items, &b);
+    if (numbers && a == b)
+        return;
+    std::string text =
+        std::string(l.t.name) + " reads " + written + " as " + describe(l, read, items);
+    if (numbers)
+        text += " = " + number_text(a) + "; from left to right it is " + number_text(b);
+    else
+        text += "; from left to right it is " + describe(l, ltr, items);
+    say(l, false, text);
+}
+
+std::string written_expression(line &l, const std::vector<token> &items) {
+    expr_tree tree;
+    if (!parse_expression(items, l.t.binding, &tree)) {
+        say(l, false,
+            "the operand " + written_as_they_stand(l, items) +
+                " is not one expression: written as it stands");
+        return written_as_they_stand(l, items);
+    }
+    check_mod(l, tree, items);
+    std::string out;
+    if (!(l.t.pasmo_operands && write_pasmo_index(l, tree, items, out)))
+        write_expression(tree, l.t, leaves(l, items), out);
+    check_order(l, out, tree, items);
+    /* pasmo reads an operand that starts with "(" as memory: (1+2)*3 is +(1+2)*3. */
+    bool group = tree.nodes[static_cast<std::size_t>(tree.root)].kind == node_kind::group;
+    if (l.t.pasmo_operands && !group && !out.empty() && out[0] == '(')
+        out = "+" + out;
+    return out;
+}
+
+bool is_data_string_directive(unsigned mnemonic) {
+    return mnemonic == MN_DB || mnemonic == MN_DEFB || mnemonic == MN_DM || mnemonic == MN_DEFM;
+}
+
+std::string written_operand(line &l, const std::vector<token> &items) {
+    if (items.size() == 1 && items[0].kind == token_kind::string &&
+        is_data_string_directive(l.mnemonic))
+        return data_string(string_chars(l, items[0]));
+    if (items.empty()) {
+        say(l, false, "an operand is empty: written as it stands");
+        return "";
+    }
+    return written_expression(l, items);
+}
+
+bool is_comma(const token &k) {
+    return k.kind == token_kind::operator_char && operator_char(k.code) == ',';
+}
+
+/* The operands, split at the commas outside parentheses. */
+std::vector<std::vector<token>> split_operands(const std::vector<token> &items) {
+    std::vector<std::vector<token>> operands(items.empty() ? 0 : 1);
+    int depth = 0;
+    for (const token &k : items) {
+        char c = k.kind == token_kind::operator_char ? operator_char(k.code) : 0;
+        depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+        if (is_comma(k) && depth == 0)
+            operands.emplace_back();
+        else
+            operands.back().push_back(k);
+    }
+    return operands;
+}
+
+std::string written_operands(line &l, const std::vector<token> &items) {
+    std::string out;
+    std::vector<std::vector<token>> operands = split_operands(items);
+    for (std::size_t i = 0; i < operands.size(); ++i)
+        out += (i > 0 ? "," : "") + written_operand(l, operands[i]);
+    return out;
+}
+
+bool is_operand(const token &k, unsigned code) {
+    return k.kind == token_kind::operand && k.code == code;
+}
+
+/* EX AF,AF': the file keeps the apostrophe as a byte that means nothing, or leaves it out. */
+bool is_ex_af(const line &l, const std::vector<token> &items) {
+    return l.mnemonic == MN_EX && items.size() == 3 && is_operand(items[0], OP_AF) &&
+           is_comma(items[1]) && is_operand(items[2], OP_AF);
+}
+
+std::string mnemonic_for(line &l) {
+    if (l.mnemonic == MN_SHIFT) {
+        say(l, false,
+            std::string("??? is written as ") + l.t.shift +
+                ", the undocumented shift CB 30-37 that its place among the shifts suggests; the "
+                "file does not say which instruction it is");
+        return l.t.shift;
+    }
+    const char *text = mnemonic_text(l.mnemonic);
+    if (l.mnemonic != MN_SHIFT && std::strcmp(text, UNDEFINED_KEYWORD) == 0)
+        say(l, true,
+            "the keyword value " + hex_byte(l.mnemonic) + " has no text in qelmar2's tables");
+    if (l.mnemonic == MN_DM && !l.t.has_dm)
+        return "DEFM";
+    return text;
+}
+
+/* The statement's tokens, without the bytes that mean nothing, each of which is named. */
+std::vector<token> meaningful(line &l, const std::vector<token> &items) {
+    std::vector<token> kept;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        bool apostrophe = items[i].code == APOSTROPHE && i > 0 && is_operand(items[i - 1], OP_AF);
+        if (items[i].kind != token_kind::nothing)
+            kept.push_back(items[i]);
+        else if (!apostrophe || l.mnemonic != MN_EX)
+            say(l, false,
+                "the byte " + hex_byte(items[i].code) +
+                    " means nothing in a statement and is left out");
+    }
+    return kept;
+}
+
+/* The statement after the label field: mnemonic, tab, operands. */
+std::string written_statement(line &l, const std::vector<token> &items) {
+    std::vector<token> operands = meaningful(l, items);
+    std::string text = mnemonic_for(l) + "\t";
+    if (is_ex_af(l, operands))
+        return text + "AF,AF'";
+    text += written_operands(l, operands);
+    if (l.mnemonic == MN_GLOBAL && !l.t.has_global)
+        return "; GLOBAL " + text.substr(7);
+    return text;
+}
+
+/* A record's tokens by their place: before the mnemonic, the mnemonic and its operands, the
+ * comment. */
+struct statement {
+    std::vector<token> before;
+    std::vector<token> operands;
+    token comment;
+    bool has_mnemonic;
+    bool has_comment;
+};
+
+statement read_statement(record_reader &r, line &l) {
+    statement s{{}, {}, token{}, false, false};
+    while (r.q < r.end) {
+        token k = read_token(r);
+        if (k.kind == token_kind::comment) {
+            s.comment = k;
+            s.has_comment = true;
+        } else if (k.kind == token_kind::mnemonic) {
+            s.has_mnemonic = true;
+            l.mnemonic = k.code;
+        } else {
+            (s.has_mnemonic ? s.operands : s.before).push_back(k);
+        }
+    }
+    return s;
+}
+
+/* A number, string or operator before the mnemonic has no place that an assembler reads. */
+std::string written_before(line &l, const std::vector<token> &before) {
+    std::vector<token> kept = meaningful(l, before);
+    if (kept.empty())
+        return "";
+    say(l, true, "the line holds a number, string or operator before its mnemonic");
+    return written_as_they_stand(l, kept);
+}
+
+bool has_error(const std::vector<finding> &findings) {
+    for (const finding &f : findings)
+        if (f.error)
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::string convert_line(const source_image &image, std::size_t p, const target &t,
+                         std::vector<finding> &findings) {
+    record_reader r = open_record(image, p);
+    line l{image, t, findings, 0};
+    std::string out;
+    if (is_labelled(image, p))
+        out += symbol_text(l, read_label(r)) + ":";
+    if (!starts_with_comment(r))
+        out += '\t';
+    statement s = read_statement(r, l);
+    std::string body = written_before(l, s.before);
+    if (s.has_mnemonic)
+        body += written_statement(l, s.operands);
+    if (s.has_comment)
+        body += std::string(s.has_mnemonic ? "\t" : "") + "; " +
+                shown(text_of(image, s.comment.text, s.comment.text_end));
+    /* A line that cannot be written stops the assembler, with the line kept in a comment. */
+    if (has_error(findings))
+        return out + ".error\t; " + body;
+    return out + body;
+}
+
+namespace {
+
+void tell(const diagnostics &d, std::size_t number, const std::vector<finding> &findings) {
+    for (const finding &f : findings)
+        std::fprintf(d.err, "%s:%zu: %s: %s\n", d.file_name, number, f.error ? "error" : "warning",
+                     f.text.c_str());
+}
+
+} // namespace
+
+convert_status convert_file(const unsigned char *file, std::size_t size, const target &t,
+                            std::FILE *out, diagnostics d) {
+    if (size == 0 || file[0] != FILE_MAGIC)
+        return convert_status::not_qelmar2;
+    source_image image{file + 1, size - 1, 0};
+    image.symbol_table = find_symbol_table(image);
+    bool named = false;
+    std::size_t number = 1;
+    for (std::size_t p = 0; p < image.length && byte_at(image, p) != END_OF_LINES;
+         p += record_size(byte_at(image, p)), ++number) {
+        std::vector<finding> findings;
+        std::string text = convert_line(image, p, t, findings) + "\n";
+        put_bytes(reinterpret_cast<const unsigned char *>(text.data()), text.size(), out);
+        if (output_failed(out))
+            return convert_status::output_failed;
+        tell(d, number, findings);
+        named = named || !findings.empty();
+    }
+    if (std::fflush(out) != 0)
+        return convert_status::output_failed;
+    return named ? convert_status::named : convert_status::certain;
+}

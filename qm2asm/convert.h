@@ -1,0 +1,47 @@
+#ifndef QM2TXT_QM2ASM_CONVERT_H
+#define QM2TXT_QM2ASM_CONVERT_H
+
+/*
+ * Writes a tokenised file as source for another assembler: the listing's
+ * layout, with every construct that the assembler spells or reads otherwise
+ * rewritten where its meaning is certain, and every line that cannot carry
+ * over for certain named.
+ */
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "format/image.h"
+#include "qm2asm/target.h"
+
+enum class convert_status { certain, named, not_qelmar2, output_failed };
+
+/* What is said of one line: a doubt about its meaning, or an error for what cannot be written. */
+struct finding {
+    bool error;
+    std::string text;
+};
+
+/* Where the named lines are told, as FILE:LINE: message, and the input's name for FILE. */
+struct diagnostics {
+    std::FILE *err;
+    const char *file_name;
+};
+
+/* The text of the record at offset p for the target, without its newline, and what is said of it.
+ */
+std::string convert_line(const source_image &image, std::size_t p, const target &t,
+                         std::vector<finding> &findings);
+
+/*
+ * Converts a whole tokenised file held in memory, its magic byte first, to
+ * out, naming lines on d.err, and flushes out.  Returns not_qelmar2, having
+ * written nothing, without the magic byte, and output_failed if a write to
+ * out failed: it then holds a prefix of the source.
+ */
+convert_status convert_file(const unsigned char *file, std::size_t size, const target &t,
+                            std::FILE *out, diagnostics d);
+
+#endif

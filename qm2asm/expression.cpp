@@ -1,0 +1,265 @@
+#include "qm2asm/expression.h"
+
+#include "format/tokens.h"
+#include "listing/listing.h"
+
+namespace {
+
+/* Binds tighter than any binary operator. */
+constexpr int UNARY_BINDING = 100;
+
+struct parser {
+    const std::vector<token> &items;
+    const int *binding;
+    std::size_t pos;
+    expr_tree *tree;
+};
+
+int add(parser &p, node_kind kind, binary_op op, int left, int right, std::size_t item) {
+    p.tree->nodes.push_back(expr_node{kind, op, left, right, item});
+    return static_cast<int>(p.tree->nodes.size()) - 1;
+}
+
+/* The operator character of the token at the read position, or 0. */
+char char_at(const parser &p) {
+    if (p.pos >= p.items.size() || p.items[p.pos].kind != token_kind::operator_char)
+        return 0;
+    return operator_char(p.items[p.pos].code);
+}
+
+bool is_leaf(const token &t) {
+    binary_op op;
+    if (t.kind == token_kind::operand)
+        return !binary_op_of(t, &op);
+    return t.kind == token_kind::number || t.kind == token_kind::symbol ||
+           t.kind == token_kind::string;
+}
+
+int parse_binary(parser &p, int least);
+
+int parse_primary(parser &p) {
+    if (p.pos >= p.items.size())
+        return -1;
+    if (char_at(p) == '(') {
+        ++p.pos;
+        int inner = parse_binary(p, 0);
+        if (inner < 0 || char_at(p) != ')')
+            return -1;
+        ++p.pos;
+        return add(p, node_kind::group, binary_op::plus, inner, -1, 0);
+    }
+    if (!is_leaf(p.items[p.pos]))
+        return -1;
+    ++p.pos;
+    return add(p, node_kind::leaf, binary_op::plus, -1, -1, p.pos - 1);
+}
+
+int parse_unary(parser &p) {
+    char c = char_at(p);
+    if (c != '+' && c != '-')
+        return parse_primary(p);
+    ++p.pos;
+    int operand = parse_unary(p);
+    if (operand < 0)
+        return -1;
+    return add(p, c == '-' ? node_kind::negate : node_kind::plus, binary_op::plus, operand, -1, 0);
+}
+
+int binding_of(const parser &p, binary_op op) {
+    return p.binding != nullptr ? p.binding[static_cast<std::size_t>(op)] : 1;
+}
+
+/* Precedence climbing: operators that bind at least `least` join the left operand. */
+int parse_binary(parser &p, int least) {
+    int left = parse_unary(p);
+    binary_op op;
+    while (left >= 0 && p.pos < p.items.size() && binary_op_of(p.items[p.pos], &op) &&
+           binding_of(p, op) >= least) {
+        ++p.pos;
+        int right = parse_binary(p, binding_of(p, op) + 1);
+        left = right < 0 ? -1 : add(p, node_kind::binary, op, left, right, 0);
+    }
+    return left;
+}
+
+int skip_groups(const expr_tree &t, int n) {
+    while (t.nodes[static_cast<std::size_t>(n)].kind == node_kind::group)
+        n = t.nodes[static_cast<std::size_t>(n)].left;
+    return n;
+}
+
+bool same_node(const expr_tree &a, int na, const expr_tree &b, int nb) {
+    const expr_node &x = a.nodes[static_cast<std::size_t>(skip_groups(a, na))];
+    const expr_node &y = b.nodes[static_cast<std::size_t>(skip_groups(b, nb))];
+    if (x.kind != y.kind)
+        return false;
+    if (x.kind == node_kind::leaf)
+        return x.item == y.item;
+    if (x.kind != node_kind::binary)
+        return same_node(a, x.left, b, y.left);
+    return x.op == y.op && same_node(a, x.left, b, y.left) && same_node(a, x.right, b, y.right);
+}
+
+bool apply(binary_op op, std::uint16_t l, std::uint16_t r, std::uint16_t *v) {
+    switch (op) {
+    case binary_op::plus:
+        return *v = static_cast<std::uint16_t>(l + r), true;
+    case binary_op::minus:
+        return *v = static_cast<std::uint16_t>(l - r), true;
+    case binary_op::times:
+        return *v = static_cast<std::uint16_t>(l * r), true;
+    case binary_op::divide:
+        return r != 0 && (*v = static_cast<std::uint16_t>(l / r), true);
+    case binary_op::word_mod:
+        return r != 0 && (*v = static_cast<std::uint16_t>(l % r), true);
+    case binary_op::word_and:
+        return *v = static_cast<std::uint16_t>(l & r), true;
+    case binary_op::word_or:
+        return *v = static_cast<std::uint16_t>(l | r), true;
+    case binary_op::caret:
+    case binary_op::word_xor:
+        return *v = static_cast<std::uint16_t>(l ^ r), true;
+    }
+    return false;
+}
+
+bool value_at(const expr_tree &t, int n, const std::vector<token> &items, std::uint16_t *v) {
+    const expr_node &x = t.nodes[static_cast<std::size_t>(n)];
+    std::uint16_t l = 0, r = 0;
+    switch (x.kind) {
+    case node_kind::leaf:
+        return items[x.item].kind == token_kind::number &&
+               (*v = static_cast<std::uint16_t>(items[x.item].value), true);
+    case node_kind::group:
+    case node_kind::plus:
+        return value_at(t, x.left, items, v);
+    case node_kind::negate:
+        return value_at(t, x.left, items, &l) && (*v = static_cast<std::uint16_t>(0u - l), true);
+    case node_kind::binary:
+        return value_at(t, x.left, items, &l) && value_at(t, x.right, items, &r) &&
+               apply(x.op, l, r, v);
+    }
+    return false;
+}
+
+/* How a tree is written: the target, its leaves, and whether every inner operation is shown. */
+struct writer {
+    const expr_tree &tree;
+    const target &t;
+    const leaf_writer &leaf;
+    bool describe;
+    std::string &out;
+};
+
+bool is_mask(const writer &w, binary_op op) {
+    return op == binary_op::word_mod && w.t.spelling[static_cast<std::size_t>(op)] == nullptr;
+}
+
+int written_binding(const writer &w, binary_op op) {
+    return is_mask(w, op) ? w.t.mask_binding : w.t.binding[static_cast<std::size_t>(op)];
+}
+
+void write_node(const writer &w, int n, int outer, bool right);
+
+/* MOD by a power of two, for a target without MOD: "&" and the mask, in the divisor's base. */
+void write_mask(const writer &w, const expr_node &x) {
+    const expr_node &divisor = w.tree.nodes[static_cast<std::size_t>(skip_groups(w.tree, x.right))];
+    w.out += '&';
+    w.leaf(divisor.item | MASK_ITEM, w.out);
+}
+
+void write_binary(const writer &w, const expr_node &x, int outer, bool right) {
+    int binding = written_binding(w, x.op);
+    bool parens = w.describe ? outer > 0 : binding < outer || (binding == outer && right);
+    if (parens)
+        w.out += '(';
+    write_node(w, x.left, w.describe ? 1 : binding, false);
+    if (is_mask(w, x.op))
+        write_mask(w, x);
+    else {
+        w.out += w.t.spelling[static_cast<std::size_t>(x.op)];
+        write_node(w, x.right, w.describe ? 1 : binding, true);
+    }
+    if (parens)
+        w.out += ')';
+}
+
+/* pasmo negates the whole sum after a leading minus: 0-x says the same with no doubt. */
+void write_negation(const writer &w, const expr_node &x, int outer, bool right) {
+    if (!w.t.pasmo_operands || w.describe) {
+        w.out += '-';
+        return write_node(w, x.left, UNARY_BINDING, false);
+    }
+    int binding = w.t.binding[static_cast<std::size_t>(binary_op::minus)];
+    bool parens = binding < outer || (binding == outer && right);
+    w.out += parens ? "(0-" : "0-";
+    write_node(w, x.left, binding, true);
+    if (parens)
+        w.out += ')';
+}
+
+void write_node(const writer &w, int n, int outer, bool right) {
+    const expr_node &x = w.tree.nodes[static_cast<std::size_t>(n)];
+    switch (x.kind) {
+    case node_kind::leaf:
+        return w.leaf(x.item, w.out);
+    case node_kind::group:
+        w.out += '(';
+        write_node(w, x.left, 0, false);
+        w.out += ')';
+        return;
+    case node_kind::plus:
+        w.out += '+';
+        return write_node(w, x.left, UNARY_BINDING, false);
+    case node_kind::negate:
+        return write_negation(w, x, outer, right);
+    case node_kind::binary:
+        return write_binary(w, x, outer, right);
+    }
+}
+
+} // namespace
+
+bool binary_op_of(const token &t, binary_op *op) {
+    static const binary_op by_char[] = {binary_op::plus, binary_op::minus, binary_op::times,
+                                        binary_op::divide, binary_op::caret};
+    static const char chars[] = "+-*/^";
+    if (t.kind == token_kind::operator_char) {
+        char c = operator_char(t.code);
+        for (std::size_t i = 0; i < 5; ++i)
+            if (chars[i] == c)
+                return *op = by_char[i], true;
+        return false;
+    }
+    if (t.kind != token_kind::operand || t.code < 0x99 || t.code > 0x9C)
+        return false;
+    static const binary_op words[] = {binary_op::word_and, binary_op::word_xor, binary_op::word_or,
+                                      binary_op::word_mod};
+    *op = words[t.code - 0x99];
+    return true;
+}
+
+bool parse_expression(const std::vector<token> &items, const int *binding, expr_tree *tree) {
+    tree->nodes.clear();
+    parser p{items, binding, 0, tree};
+    tree->root = parse_binary(p, 0);
+    return tree->root >= 0 && p.pos == items.size();
+}
+
+bool same_shape(const expr_tree &a, const expr_tree &b) {
+    return same_node(a, a.root, b, b.root);
+}
+
+bool value_of(const expr_tree &tree, const std::vector<token> &items, std::uint16_t *value) {
+    return value_at(tree, tree.root, items, value);
+}
+
+void write_expression(const expr_tree &tree, const target &t, const leaf_writer &leaf,
+                      std::string &out) {
+    write_node(writer{tree, t, leaf, false, out}, tree.root, 0, false);
+}
+
+void describe_expression(const expr_tree &tree, const target &t, const leaf_writer &leaf,
+                         std::string &out) {
+    write_node(writer{tree, t, leaf, true, out}, tree.root, 0, false);
+}

@@ -1,0 +1,68 @@
+#ifndef QM2TXT_QM2ASM_EXPRESSION_H
+#define QM2TXT_QM2ASM_EXPRESSION_H
+
+/*
+ * An operand's tokens read as an expression tree, in an assembler's order of
+ * binding or from left to right, so that the two readings can be compared,
+ * worked out where they hold only numbers, and written in the assembler's
+ * spelling.
+ */
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "format/statement.h"
+#include "qm2asm/target.h"
+
+enum class node_kind : unsigned char { leaf, negate, plus, binary, group };
+
+struct expr_node {
+    node_kind kind;
+    binary_op op;
+    int left;  /* the operand of a unary node or a group, the left of a binary one */
+    int right; /* the right of a binary node */
+    std::size_t item;
+};
+
+struct expr_tree {
+    std::vector<expr_node> nodes;
+    int root;
+};
+
+/*
+ * Reads the tokens as one expression; binding gives each operator's binding
+ * (higher first), or nullptr to read every operator alike, from left to right.
+ * Returns false if they are not one expression.
+ */
+bool parse_expression(const std::vector<token> &items, const int *binding, expr_tree *tree);
+
+/* Whether the two trees group the same tokens alike, parentheses aside. */
+bool same_shape(const expr_tree &a, const expr_tree &b);
+
+/* The value in 16 bits of a tree of numbers only; false if it holds anything else or divides by 0.
+ */
+bool value_of(const expr_tree &tree, const std::vector<token> &items, std::uint16_t *value);
+
+/*
+ * Writes a leaf, the token items[item], in the target's form; with MASK_ITEM
+ * set in item, the leaf is a power of two written as the mask one below it.
+ */
+constexpr std::size_t MASK_ITEM = ~(~std::size_t{0} >> 1);
+
+using leaf_writer = std::function<void(std::size_t item, std::string &out)>;
+
+/* Writes the tree as the target should read it, with parentheses only where they are needed. */
+void write_expression(const expr_tree &tree, const target &t, const leaf_writer &leaf,
+                      std::string &out);
+
+/* Writes the tree with every inner operation in parentheses, to show how it is read. */
+void describe_expression(const expr_tree &tree, const target &t, const leaf_writer &leaf,
+                         std::string &out);
+
+/* The binary operator that a token stands for, if it is one. */
+bool binary_op_of(const token &t, binary_op *op);
+
+#endif

@@ -1,0 +1,78 @@
+/*
+ * qm2asm: writes a qelmar2 tokenised file as source for pasmo, z80asm or GNU
+ * as, and names on standard error every line that does not carry over for
+ * certain.  Status 0: every line carried over; 2: some lines are named; 1:
+ * the input was refused or the output failed.
+ */
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "cli/platform.h"
+#include "cli/source.h"
+#include "format/tokens.h"
+#include "listing/messages.h"
+#include "qm2asm/convert.h"
+
+namespace {
+
+/* The source goes to standard output, so a refusal and the usage line go to standard error. */
+[[noreturn]] void fail_with_usage(message m) {
+    std::fprintf(stderr, "qm2asm: %s\n%s\n", message_text(m), QM2ASM_USAGE);
+    std::exit(1);
+}
+
+/* Nothing more may reach standard output once a write has failed: it holds a prefix. */
+[[noreturn]] void fail_output() {
+    std::fprintf(stderr, "qm2asm: %s\n", message_text(message::cannot_write_output));
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+const target &target_of(int argc, char **argv) {
+    if (argc < 2 || argc > 3)
+        fail_with_usage(message::syntax_error);
+    const target *t = find_target(argv[1]);
+    if (t == nullptr)
+        fail_with_usage(message::unknown_assembler);
+    return *t;
+}
+
+std::FILE *open_input(int argc, char **argv) {
+    if (argc < 3)
+        return stdin;
+    std::FILE *in = std::fopen(argv[2], "rb");
+    if (in == nullptr)
+        fail_with_usage(message::cannot_open_file);
+    return in;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    static loaded_file file;
+    static char buffer[64 * 1024];
+    use_binary_mode(stdin);
+    use_binary_mode(stdout);
+    const target &t = target_of(argc, argv);
+    std::FILE *in = open_input(argc, argv);
+    stream_size before = size_of_stream(in);
+    if (std::getc(in) != FILE_MAGIC)
+        fail_with_usage(message::not_qelmar2_file);
+    if (!load_source(in, before, &file))
+        fail_with_usage(message::cannot_read_file);
+    std::fclose(in);
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    diagnostics d{stderr, argc < 3 ? "<stdin>" : argv[2]};
+    switch (convert_file(file.bytes, file.size, t, stdout, d)) {
+    case convert_status::certain:
+        return std::fclose(stdout) != 0 ? (fail_output(), 1) : 0;
+    case convert_status::named:
+        return std::fclose(stdout) != 0 ? (fail_output(), 1) : 2;
+    case convert_status::not_qelmar2:
+        fail_with_usage(message::not_qelmar2_file);
+    case convert_status::output_failed:
+        fail_output();
+    }
+    return 1;
+}

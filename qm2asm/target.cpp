@@ -1,0 +1,102 @@
+#include "qm2asm/target.h"
+
+#include <cctype>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+/*
+ * Each name below, defined with EQU 1, did not then give the code of
+ * LD A,NAME, JP NAME, LD HL,NAME, DW NAME, LD A,(IX+NAME) and CALL NAME: it
+ * was rejected or read as a register, a condition or a keyword.
+ */
+const char *const pasmo_reserved[] = {
+    "A",      "B",      "C",    "D",     "E",     "H",       "L",    "I",    "R",    "BC",
+    "DE",     "HL",     "SP",   "IX",    "IY",    "AF",      "NZ",   "Z",    "NC",   "PO",
+    "PE",     "P",      "M",    "IXH",   "IXL",   "IYH",     "IYL",  "LD",   "JR",   "DJNZ",
+    "CALL",   "RET",    "JP",   "INC",   "DEC",   "PUSH",    "POP",  "RST",  "IN",   "OUT",
+    "IM",     "EX",     "ADD",  "ADC",   "SUB",   "SBC",     "AND",  "XOR",  "OR",   "CP",
+    "RLC",    "RRC",    "RL",   "RR",    "SLA",   "SRA",     "SRL",  "SLL",  "BIT",  "RES",
+    "SET",    "CPD",    "CPDR", "CPI",   "CPIR",  "IND",     "INDR", "INI",  "INIR", "LDD",
+    "LDDR",   "LDI",    "LDIR", "OUTD",  "OTDR",  "OUTI",    "OTIR", "NEG",  "RETI", "RETN",
+    "RLD",    "RRD",    "CCF",  "CPL",   "DAA",   "DI",      "EI",   "EXX",  "HALT", "NOP",
+    "RLA",    "RLCA",   "RRA",  "RRCA",  "SCF",   "ORG",     "EQU",  "END",  "DB",   "DW",
+    "DS",     "DEFB",   "DEFW", "DEFS",  "DEFM",  "INCLUDE", "HIGH", "LOW",  "IF",   "ELSE",
+    "ENDIF",  "MACRO",  "ENDM", "REPT",  "IRP",   "DEFL",    "NUL",  "PROC", "ENDP", "LOCAL",
+    "NOT",    "SHL",    "SHR",  "EQ",    "NE",    "LT",      "GT",   "LE",   "GE",   "DEFINED",
+    "INCBIN", "PUBLIC", "MOD",  "EXITM", nullptr,
+};
+
+const char *const z80asm_reserved[] = {
+    "A", "B", "C", "D", "E", "H", "L", "I", "R", "NZ", "Z", "NC", "PO", "PE", "P", "M", nullptr,
+};
+
+/* GNU as reads JP HL as JP (HL) and (IX+IX) as an index; A is the register. */
+const char *const gnu_as_reserved[] = {"A", "HL", "IX", nullptr};
+
+/*
+ * Bindings, higher first.  pasmo: * / MOD, then + -, then AND, then OR XOR.
+ * z80asm: * / %, then + -, then &, ^, |, as in C; its MOD and % assemble to
+ * wrong code, so MOD by a power of two is written as a mask.  GNU as: * / %,
+ * then & ^ | alike, then + -.
+ */
+const target targets[] = {
+    {"pasmo",
+     {"+", "-", "*", "/", " XOR ", " AND ", " XOR ", " OR ", " MOD "},
+     {8, 8, 10, 10, 2, 4, 2, 2, 10},
+     0,
+     "SLL",
+     false,
+     false,
+     true,
+     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_.@?",
+     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.$?@",
+     pasmo_reserved},
+    {"z80asm",
+     {"+", "-", "*", "/", "^", "&", "^", "|", nullptr},
+     {8, 8, 10, 10, 4, 6, 4, 2, 10},
+     6,
+     "SLI",
+     true,
+     false,
+     false,
+     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_.",
+     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+     z80asm_reserved},
+    {"gnu-as",
+     {"+", "-", "*", "/", "^", "&", "^", "|", " % "},
+     {8, 8, 10, 10, 9, 9, 9, 9, 10},
+     0,
+     "SLL",
+     false,
+     true,
+     false,
+     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_.",
+     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.$",
+     gnu_as_reserved},
+};
+
+bool same_word(const char *a, const char *b) {
+    for (; *a != '\0' && *b != '\0'; ++a, ++b)
+        if (std::toupper(static_cast<unsigned char>(*a)) !=
+            std::toupper(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
+
+} // namespace
+
+const target *find_target(const char *name) {
+    for (const target &t : targets)
+        if (std::strcmp(t.name, name) == 0)
+            return &t;
+    return nullptr;
+}
+
+bool is_reserved(const target &t, const char *word) {
+    for (const char *const *r = t.reserved; *r != nullptr; ++r)
+        if (same_word(*r, word))
+            return true;
+    return false;
+}
