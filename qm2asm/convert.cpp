@@ -172,6 +172,11 @@ bool is_power_of_two(unsigned v) {
 void write_leaf(line &l, const std::vector<token> &items, std::size_t item, std::string &out) {
     bool mask = (item & MASK_ITEM) != 0;
     const token &k = items[item & ~MASK_ITEM];
+    if (k.kind == token_kind::number && mask && !is_power_of_two(k.value)) {
+        out.back() == '&' ? out.pop_back() : void();
+        out += " MOD ";
+        mask = false;
+    }
     if (k.kind == token_kind::number)
         return append_number(k.code, static_cast<std::uint16_t>(mask ? k.value - 1 : k.value), out);
     if (k.kind == token_kind::symbol) {
@@ -210,6 +215,17 @@ void check_mod(line &l, const expr_tree &tree, const std::vector<token> &items) 
                     " has no working MOD, and only MOD by a power of two can be written "
                     "as a mask");
     }
+}
+
+/* Names a division or MOD whose dividend may be negative or past 16 bits. */
+void check_division(line &l, const expr_tree &tree, const std::vector<token> &items) {
+    for (const expr_node &x : tree.nodes)
+        if (x.kind == node_kind::binary &&
+            (x.op == binary_op::divide || x.op == binary_op::word_mod) &&
+            !divides_alike(tree, x.left, items))
+            say(l, false,
+                "a division or MOD of a value that may be negative or past 16 bits: pasmo "
+                "divides in 16 bits without a sign, z80asm and GNU as with one");
 }
 
 leaf_writer leaves(line &l, const std::vector<token> &items) {
@@ -327,6 +343,7 @@ std::string written_expression(line &l, const std::vector<token> &items) {
         return written_as_they_stand(l, items);
     }
     check_mod(l, tree, items);
+    check_division(l, tree, items);
     std::string out;
     if (!(l.t.pasmo_operands && write_pasmo_index(l, tree, items, out)))
         write_expression(tree, l.t, leaves(l, items), out);
@@ -497,7 +514,7 @@ std::string convert_line(const source_image &image, std::size_t p, const target 
                 shown(text_of(image, s.comment.text, s.comment.text_end));
     /* A line that cannot be written stops the assembler, with the line kept in a comment. */
     if (has_error(findings))
-        return out + ".error\t; " + body;
+        return out + ".error\t; " + shown(body);
     return out + body;
 }
 

@@ -142,6 +142,48 @@ bool value_at(const expr_tree &t, int n, const std::vector<token> &items, std::u
     return false;
 }
 
+bool exact_value(const expr_tree &t, int n, const std::vector<token> &items, long long *v);
+
+bool exact_binary(binary_op op, long long l, long long r, long long *v) {
+    switch (op) {
+    case binary_op::plus:
+        return *v = l + r, true;
+    case binary_op::minus:
+        return *v = l - r, true;
+    case binary_op::times:
+        return *v = l * r, true;
+    case binary_op::divide:
+        return r != 0 && (*v = l / r, true);
+    case binary_op::word_mod:
+        return r != 0 && (*v = l % r, true);
+    case binary_op::word_and:
+        return *v = l & r, true;
+    case binary_op::word_or:
+        return *v = l | r, true;
+    case binary_op::caret:
+    case binary_op::word_xor:
+        return *v = l ^ r, true;
+    }
+    return false;
+}
+
+/* The value without wrapping, false unless every step stays within 0 to 65535. */
+bool exact_value(const expr_tree &t, int n, const std::vector<token> &items, long long *v) {
+    const expr_node &x = t.nodes[static_cast<std::size_t>(n)];
+    long long l = 0, r = 0;
+    bool ok = false;
+    if (x.kind == node_kind::leaf)
+        ok = items[x.item].kind == token_kind::number && (*v = items[x.item].value, true);
+    else if (x.kind == node_kind::group || x.kind == node_kind::plus)
+        ok = exact_value(t, x.left, items, v);
+    else if (x.kind == node_kind::negate)
+        ok = exact_value(t, x.left, items, &l) && (*v = -l, true);
+    else
+        ok = exact_value(t, x.left, items, &l) && exact_value(t, x.right, items, &r) &&
+             exact_binary(x.op, l, r, v);
+    return ok && *v >= 0 && *v <= 0xFFFF;
+}
+
 /* How a tree is written: the target, its leaves, and whether every inner operation is shown. */
 struct writer {
     const expr_tree &tree;
@@ -244,6 +286,12 @@ bool parse_expression(const std::vector<token> &items, const int *binding, expr_
     parser p{items, binding, 0, tree};
     tree->root = parse_binary(p, 0);
     return tree->root >= 0 && p.pos == items.size();
+}
+
+bool divides_alike(const expr_tree &tree, int n, const std::vector<token> &items) {
+    const expr_node &x = tree.nodes[static_cast<std::size_t>(skip_groups(tree, n))];
+    long long v = 0;
+    return x.kind == node_kind::leaf || exact_value(tree, n, items, &v);
 }
 
 bool same_shape(const expr_tree &a, const expr_tree &b) {

@@ -54,6 +54,13 @@ constexpr std::size_t MASK_ITEM = ~(~std::size_t{0} >> 1);
 
 using leaf_writer = std::function<void(std::size_t item, std::string &out)>;
 
+/*
+ * Whether every assembler divides the node alike: a name or a number, or
+ * numbers whose every step stays within 0 to 65535.  Below 0 or past 16 bits
+ * pasmo works in 16 bits without a sign, z80asm and GNU as with one.
+ */
+bool divides_alike(const expr_tree &tree, int n, const std::vector<token> &items);
+
 /* Writes the tree as the target should read it, with parentheses only where they are needed. */
 void write_expression(const expr_tree &tree, const target &t, const leaf_writer &leaf,
                       std::string &out);

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include "fixture.h"
+#include "qm2asm/convert.h"
+
+using namespace fx;
+
+namespace {
+
+enum : unsigned { SIZE, K, HIGH, EMPTY, WEIRD, LOWER };
+
+/* Converts the one record for the target: the line and what is said of it, "warning: ..." or
+ * "error: ...". */
+std::string converted(const char *assembler, const bytes &record_tokens, std::string *said) {
+    source_file f;
+    f.line({record_tokens}).end_of_lines();
+    f.symbol("SIZE").symbol("K").symbol("HIGH").symbol("").symbol("1A").symbol("a_b");
+    bytes image = f.image();
+    source_image img{image.data(), image.size(), 0};
+    img.symbol_table = find_symbol_table(img);
+    std::vector<finding> findings;
+    std::string line = convert_line(img, 0, *find_target(assembler), findings);
+    said->clear();
+    for (const finding &x : findings)
+        *said += std::string(x.error ? "error: " : "warning: ") + x.text + "\n";
+    return line;
+}
+
+struct rule_case {
+    const char *what;
+    bytes tokens;
+    /* The line for pasmo, z80asm and GNU as; a line that holds a finding starts with "!" */
+    const char *line[3];
+};
+
+const char *const ASSEMBLERS[] = {"pasmo", "z80asm", "gnu-as"};
+
+void check(const std::vector<rule_case> &cases) {
+    for (const rule_case &c : cases)
+        for (int a = 0; a < 3; ++a) {
+            SCOPED_TRACE(std::string(c.what) + " for " + ASSEMBLERS[a]);
+            std::string said;
+            std::string line = converted(ASSEMBLERS[a], c.tokens, &said);
+            bool named = c.line[a][0] == '!';
+            EXPECT_EQ(line, c.line[a] + (named ? 1 : 0));
+            EXPECT_EQ(!said.empty(), named) << said;
+        }
+}
+
+TEST(Convert, WhatIsRewrittenForCertain) {
+    check({
+        {"glued MOD 256",
+         join({mn::DB, sym(SIZE), op::MOD, dec(256)}),
+         {"\tDB\tSIZE MOD 256", "\tDB\tSIZE&255", "\tDB\tSIZE % 256"}},
+        {"MOD by $10 keeps its base",
+         join({mn::LD, op::A, COMMA, sym(K), op::MOD, hex(16)}),
+         {"\tLD\tA,K MOD $10", "\tLD\tA,K&$0F", "\tLD\tA,K % $10"}},
+        {"word operators",
+         join({mn::DB, dec(5), op::AND, dec(3), COMMA, dec(5), op::XOR, dec(3), COMMA, dec(5),
+               op::OR, dec(3)}),
+         {"\tDB\t5 AND 3,5 XOR 3,5 OR 3", "\tDB\t5&3,5^3,5|3", "\tDB\t5&3,5^3,5|3"}},
+        {"caret",
+         join({mn::LD, op::A, COMMA, dec(5), CARET, dec(3)}),
+         {"\tLD\tA,5 XOR 3", "\tLD\tA,5^3", "\tLD\tA,5^3"}},
+        {"DM",
+         join({mn::DM, str("text")}),
+         {"\tDEFM\t\"text\"", "\tDM\t\"text\"", "\tDEFM\t\"text\""}},
+        {"GLOBAL", join({mn::GLOBAL, sym(K)}), {"\t; GLOBAL K", "\t; GLOBAL K", "\tGLOBAL\tK"}},
+        {"EX AF,AF with the apostrophe's byte",
+         join({mn::EX, op::AF, COMMA, op::AF, {0x27}}),
+         {"\tEX\tAF,AF'", "\tEX\tAF,AF'", "\tEX\tAF,AF'"}},
+        {"EX AF,AF without it",
+         join({mn::EX, op::AF, COMMA, op::AF}),
+         {"\tEX\tAF,AF'", "\tEX\tAF,AF'", "\tEX\tAF,AF'"}},
+        {"a string with a backslash, LF, CR, NUL and 0x1A",
+         join({mn::DB, str(std::string("A\\nB\n\r\0\x1A", 8))}),
+         {"\tDB\t\"A\",92,\"nB\",10,13,0,26", "\tDB\t\"A\",92,\"nB\",10,13,0,26",
+          "\tDB\t\"A\",92,\"nB\",10,13,0,26"}},
+        {"one character in an instruction is its code",
+         join({mn::LD, op::A, COMMA, str("A")}),
+         {"\tLD\tA,65", "\tLD\tA,65", "\tLD\tA,65"}},
+        {"control bytes in a comment",
+         join({mn::DB, dec(1), comment("a\n\tHALT\x1b")}),
+         {"\tDB\t1\t; a\\x0A\tHALT\\x1B", "\tDB\t1\t; a\\x0A\tHALT\\x1B",
+          "\tDB\t1\t; a\\x0A\tHALT\\x1B"}},
+        {"a leading parenthesis that is no memory operand",
+         join({mn::LD, op::A, COMMA, LPAREN, dec(1), PLUS, dec(2), RPAREN, TIMES, dec(3)}),
+         {"\tLD\tA,+(1+2)*3", "\tLD\tA,(1+2)*3", "\tLD\tA,(1+2)*3"}},
+        {"a memory operand stays",
+         join({mn::LD, op::A, COMMA, LPAREN, dec(1), PLUS, dec(2), RPAREN}),
+         {"\tLD\tA,(1+2)", "\tLD\tA,(1+2)", "\tLD\tA,(1+2)"}},
+        {"a leading minus",
+         join({mn::DW, MINUS, sym(K), PLUS, dec(5)}),
+         {"\tDW\t0-K+5", "\tDW\t-K+5", "\tDW\t-K+5"}},
+        {"an index of several terms",
+         join({mn::LD, op::A, COMMA, LPAREN, op::IX, MINUS, sym(K), PLUS, dec(1), RPAREN}),
+         {"\tLD\tA,(IX-(K-1))", "\tLD\tA,(IX-K+1)", "\tLD\tA,(IX-K+1)"}},
+        {"an index of numbers",
+         join({mn::LD, op::A, COMMA, LPAREN, op::IY, MINUS, dec(2), MINUS, dec(1), RPAREN}),
+         {"\tLD\tA,(IY-3)", "\tLD\tA,(IY-2-1)", "\tLD\tA,(IY-2-1)"}},
+        {"operators of one binding, left to right",
+         join({mn::DW, sym(K), PLUS, dec(2), MINUS, dec(1)}),
+         {"\tDW\tK+2-1", "\tDW\tK+2-1", "\tDW\tK+2-1"}},
+        {"numbers whose readings agree",
+         join({mn::DW, dec(2), TIMES, dec(3), PLUS, dec(1)}),
+         {"\tDW\t2*3+1", "\tDW\t2*3+1", "\tDW\t2*3+1"}},
+        {"a lower-case name and one with an underscore",
+         join({mn::DW, sym(LOWER)}),
+         {"\tDW\ta_b", "!\tDW\tQM615F62", "\tDW\ta_b"}},
+    });
+}
+
+TEST(Convert, WhatIsNamed) {
+    check({
+        {"precedence with names",
+         join({mn::DW, sym(K), PLUS, sym(SIZE), TIMES, dec(2)}),
+         {"!\tDW\tK+SIZE*2", "!\tDW\tK+SIZE*2", "!\tDW\tK+SIZE*2"}},
+        {"precedence of AND",
+         join({mn::DW, dec(2), op::AND, dec(3), PLUS, dec(1)}),
+         {"!\tDW\t2 AND 3+1", "!\tDW\t2&3+1", "\tDW\t2&3+1"}},
+        {"the shift", join({mn::UNDEFINED, op::B}), {"!\tSLL\tB", "!\tSLI\tB", "!\tSLL\tB"}},
+        {"a reserved name",
+         join({mn::DW, sym(HIGH)}),
+         {"!\tDW\tHIGH000", "\tDW\tHIGH", "\tDW\tHIGH"}},
+        {"a name that cannot be spelt",
+         join({mn::DW, sym(WEIRD)}),
+         {"!\tDW\tQM3141Q", "!\tDW\tQM3141Q", "!\tDW\tQM3141Q"}},
+        {"a symbol without a name",
+         join({mn::DW, sym(EMPTY)}),
+         {"!\tDW\tQS00003", "!\tDW\tQS00003", "!\tDW\tQS00003"}},
+        {"a byte that means nothing",
+         join({mn::LD, op::A, COMMA, {0x41}, op::B}),
+         {"!\tLD\tA,B", "!\tLD\tA,B", "!\tLD\tA,B"}},
+        {"an unclosed string",
+         join({mn::DB, unclosed_str("AB")}),
+         {"!\tDB\t\"AB\"", "!\tDB\t\"AB\"", "!\tDB\t\"AB\""}},
+        {"no expression", join({mn::DW, dec(1), dec(2)}), {"!\tDW\t12", "!\tDW\t12", "!\tDW\t12"}},
+    });
+}
+
+TEST(Convert, WhatCannotBeWrittenStopsTheAssembler) {
+    check({
+        {"MOD by 7",
+         join({mn::LD, op::A, COMMA, sym(K), op::MOD, dec(7)}),
+         {"\tLD\tA,K MOD 7", "!\t.error\t; LD\tA,K MOD 7", "\tLD\tA,K % 7"}},
+        {"a NUL outside a data directive",
+         join({mn::LD, op::HL, COMMA, str(std::string("A\0", 2))}),
+         {"!\t.error\t; LD\tHL,\"A\\x00\"", "!\t.error\t; LD\tHL,\"A\\x00\"",
+          "!\t.error\t; LD\tHL,\"A\\x00\""}},
+        {"a keyword value without a text",
+         join({{0xD1}, op::A}),
+         {"!\t.error\t; ???\tA", "!\t.error\t; ???\tA", "!\t.error\t; ???\tA"}},
+        {"a number before the mnemonic",
+         join({dec(5), mn::NOP}),
+         {"!\t.error\t; 5NOP\t", "!\t.error\t; 5NOP\t", "!\t.error\t; 5NOP\t"}},
+    });
+}
+
+TEST(Convert, TheMessages) {
+    std::string said;
+    converted("pasmo", join({mn::DW, dec(2), TIMES, dec(3), PLUS, dec(1000), DIVIDE, dec(10)}),
+              &said);
+    EXPECT_EQ(said, "warning: pasmo reads 2*3+1000/10 as (2*3)+(1000/10) = 106; from left to "
+                    "right it is 100\n");
+    converted("z80asm", join({mn::DW, sym(K), PLUS, sym(SIZE), TIMES, dec(2)}), &said);
+    EXPECT_EQ(said, "warning: z80asm reads K+SIZE*2 as K+(SIZE*2); from left to right it is "
+                    "(K+SIZE)*2\n");
+    converted("z80asm", join({mn::DB, sym(K), op::MOD, dec(7)}), &said);
+    EXPECT_EQ(said, "error: z80asm has no working MOD, and only MOD by a power of two can be "
+                    "written as a mask\n");
+    converted("pasmo", join({mn::DW, sym(HIGH)}), &said);
+    EXPECT_EQ(said, "warning: HIGH is a reserved word in pasmo: written as HIGH000\n");
+}
+
+} // namespace
