@@ -8,12 +8,15 @@ if(WIN32)
   if(NOT GROFF)
     message(FATAL_ERROR "The Windows package needs groff to write the manual as text: install groff-base")
   endif()
-  add_custom_command(OUTPUT qm2txt.txt
-    COMMAND ${GROFF} -man -Tascii -P-cbou ${PROJECT_SOURCE_DIR}/qm2txt.1 > qm2txt.txt
-    DEPENDS ${PROJECT_SOURCE_DIR}/qm2txt.1 VERBATIM)
-  add_custom_target(manual_text ALL DEPENDS qm2txt.txt)
-  install(TARGETS qm2txt RUNTIME DESTINATION .)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/qm2txt.txt README.md LICENSE DESTINATION .)
+  foreach(program qm2txt qm2asm)
+    add_custom_command(OUTPUT ${program}.txt
+      COMMAND ${GROFF} -man -Tascii -P-cbou ${PROJECT_SOURCE_DIR}/${program}.1 > ${program}.txt
+      DEPENDS ${PROJECT_SOURCE_DIR}/${program}.1 VERBATIM)
+  endforeach()
+  add_custom_target(manual_text ALL DEPENDS qm2txt.txt qm2asm.txt)
+  install(TARGETS qm2txt qm2asm RUNTIME DESTINATION .)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/qm2txt.txt ${CMAKE_CURRENT_BINARY_DIR}/qm2asm.txt
+          README.md LICENSE DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win64)
 else()
@@ -21,15 +24,16 @@ else()
   # (gzip -9n: no name or time stamp, so that builds are reproducible); man
   # reads the compressed page everywhere.
   find_program(GZIP gzip REQUIRED)
-  foreach(file qm2txt.1 cmake/changelog)
+  foreach(file qm2txt.1 qm2asm.1 cmake/changelog)
     get_filename_component(name ${file} NAME)
     add_custom_command(OUTPUT ${name}.gz
       COMMAND ${GZIP} -9n -c ${PROJECT_SOURCE_DIR}/${file} > ${name}.gz
       DEPENDS ${PROJECT_SOURCE_DIR}/${file} VERBATIM)
   endforeach()
-  add_custom_target(compressed_docs ALL DEPENDS qm2txt.1.gz changelog.gz)
-  install(TARGETS qm2txt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/qm2txt.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  add_custom_target(compressed_docs ALL DEPENDS qm2txt.1.gz qm2asm.1.gz changelog.gz)
+  install(TARGETS qm2txt qm2asm RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/qm2txt.1.gz ${CMAKE_CURRENT_BINARY_DIR}/qm2asm.1.gz
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   # Debian's place and name for a package's licence.
   install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
@@ -46,7 +50,7 @@ set(CPACK_PACKAGE_VENDOR "qm2txt developers")
 set(CPACK_PACKAGE_CONTACT "qm2txt developers <dev@qm2txt.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert qelmar2 tokenised Z80 sources to text")
 set(CPACK_PACKAGE_DESCRIPTION
-    "qm2txt reads a source file saved by the qelmar2 Z80 assembler in its\ntokenised form, from a file or a pipe, and writes it back as plain\nassembler text: labels, mnemonics, operands, numbers in their bases,\nstrings and comments.")
+    "qm2txt reads a source file saved by the qelmar2 Z80 assembler in its\ntokenised form, from a file or a pipe, and writes it back as plain\nassembler text: labels, mnemonics, operands, numbers in their bases,\nstrings and comments.  qm2asm writes the same file as source for pasmo,\nz80asm or GNU as, naming every line that does not carry over for certain.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -42,4 +42,4 @@ LLVM_PROFILE_FILE="$work/cov/%p.profraw" "$work/cov/fuzz/fuzz_listing" -runs=0 "
     2>/dev/null
 llvm-profdata merge -sparse "$work"/cov/*.profraw -o "$work/cov/fuzz.profdata"
 llvm-cov report "$work/cov/fuzz/fuzz_listing" -instr-profile="$work/cov/fuzz.profdata" \
-    format/ listing/
+    format/ listing/ qm2asm/

@@ -6,7 +6,14 @@
 #      instructions as the README says;
 #   2. examples/hello.asm is rejected as it stands, and after the README's one
 #      fix for this assembler gives the bytes that the README gives;
-#   3. every row of the README's table of lines still gives what it says.
+#   3. every row of the table of lines in docs/assemblers.md still gives
+#      what it says;
+#   4. qm2asm's source for this assembler assembles with no edit: the
+#      example to the README's bytes, with its one uncertain line named and
+#      status 2; the check's program to its machine code, with status 0; a
+#      line of each rule to the code it means; every line that it cannot
+#      write stops the assembler; and generated programs agree in all three
+#      assemblers wherever no line is named (tests/interop.sh BUILD agree).
 # Exits with 77, which CTest reports as skipped, if the assembler is missing.
 # Usage: tests/interop.sh BUILD_DIR ASSEMBLER
 #        tests/interop.sh BUILD_DIR ASSEMBLER --measure   prints the table's column as measured
@@ -16,6 +23,7 @@ build=$(cd "$1" && pwd)
 asm=$2
 measure=${3:-}
 readme=$root/README.md
+reference=$root/docs/assemblers.md
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -25,22 +33,22 @@ fail() { echo "interop: FAIL: $asm: $*"; failures=$((failures + 1)); }
 declare -A command=([pasmo]=pasmo [z80asm]=z80asm [gnu-as]=z80-unknown-coff-as)
 declare -A package=([pasmo]=pasmo [z80asm]=z80asm [gnu-as]=binutils-z80)
 declare -A column=([pasmo]=3 [z80asm]=4 [gnu-as]=5)
-[ -n "${command[$asm]:-}" ] || { echo "interop: no such assembler: $asm"; exit 2; }
-if ! command -v "${command[$asm]}" >/dev/null; then
+[ -n "${command[$asm]:-}" ] || [ "$asm" = agree ] || { echo "interop: no such assembler: $asm"; exit 2; }
+if [ "$asm" != agree ] && ! command -v "${command[$asm]}" >/dev/null; then
     echo "skipped: ${command[$asm]} is not installed (Debian: apt-get install ${package[$asm]})"
     exit 77
 fi
-echo "interop: $asm from ${package[$asm]} $(dpkg-query -W -f '${Version}' "${package[$asm]}" 2>/dev/null || echo '?')"
+[ "$asm" = agree ] || echo "interop: $asm from ${package[$asm]} $(dpkg-query -W -f '${Version}' "${package[$asm]}" 2>/dev/null || echo '?')"
 
 # GNU as places ORG as an offset in its section: objcopy writes ORIGIN bytes
 # of padding before the code, which are dropped here.
 readonly ORIGIN=$((0x8000))
-assemble() { # source binary
-    case $asm in
+assemble() { # source binary [assembler]
+    case ${3:-$asm} in
     pasmo) pasmo "$1" "$2" ;;
     z80asm) z80asm -o "$2" "$1" ;;
     gnu-as)
-        z80-unknown-coff-as -o "$2.o" "$1" && z80-unknown-coff-ld -o "$2.elf" "$2.o" &&
+        z80-unknown-coff-as ${sli:-} -o "$2.o" "$1" && z80-unknown-coff-ld -o "$2.elf" "$2.o" &&
             z80-unknown-coff-objcopy -O binary "$2.elf" "$2.raw" &&
             tail -c +$((ORIGIN + 1)) "$2.raw" >"$2"
         ;;
@@ -48,10 +56,10 @@ assemble() { # source binary
 }
 hex_of() { od -An -tx1 -v "$1" | tr -d ' \n'; }
 
-# A figure that the README states in a sentence, found by the words around it;
+# A figure that docs/assemblers.md states in a sentence, found by the words around it;
 # the sentence may be broken across lines.
 readme_figure() { # text before, text after
-    { tr '\n' ' ' <"$readme" | grep -o "$1 [0-9][0-9]* $2" || true; } | head -1 | grep -o '[0-9][0-9]*' | tail -1 || true
+    { tr '\n' ' ' <"$reference" | grep -o "$1 [0-9][0-9]* $2" || true; } | head -1 | grep -o '[0-9][0-9]*' | tail -1 || true
 }
 
 # The listing line and code of the instruction holding byte N (from 1) of the code.
@@ -92,7 +100,7 @@ check_example() {
     sed "s/SIZEMOD256/${fix[$asm]//&/\\&}/" "$root/examples/hello.asm" >hello.asm
     local size md5 stated_size stated_md5
     stated_size=$(readme_figure "assembles to the same" "bytes in all")
-    stated_md5=$({ grep -o 'MD5 [0-9a-f]\{32\}' "$readme" || true; } | head -1 | cut -c5-)
+    stated_md5=$({ grep -o 'MD5 [0-9a-f]\{32\}' "$reference" || true; } | head -1 | cut -c5-)
     if ! assemble hello.asm hello.bin >/dev/null 2>&1; then
         fail "rejects examples/hello.asm after the fix '${fix[$asm]}'"
         return
@@ -109,7 +117,7 @@ check_example() {
 # "rejected".  In a line, <LF>, <CR>, <NUL>, <1A> and <TAB> stand for those
 # bytes; the line's first space separates the mnemonic from the operands.
 table_rows() {
-    sed -n '/<!-- interop table start -->/,/<!-- interop table end -->/p' "$readme" |
+    sed -n '/<!-- interop table start -->/,/<!-- interop table end -->/p' "$reference" |
         grep '^| `' | sed 's/\\|/\x01/g'
 }
 
@@ -154,6 +162,77 @@ check_table() {
     echo "interop: $cells rows of the README's table checked"
 }
 
+# qm2asm's output for this assembler; GNU as takes the undocumented shift with -march=z80+sli.
+qm2asm_check() { # file expected-status
+    local status=0
+    "$build/qm2asm" "$asm" "$1" >"${1%.qm}.$asm.asm" 2>"${1%.qm}.$asm.err" || status=$?
+    [ "$status" = "$2" ] || fail "qm2asm $asm $1: status $status, not $2: $(head -3 "${1%.qm}.$asm.err")"
+}
+
+check_qm2asm() {
+    sli=-march=z80+sli
+    cp "$root/examples/hello.qm" hello.qm
+    qm2asm_check hello.qm 2
+    local want="hello.qm:28: warning: $asm reads 2*3+1000/10 as (2*3)+(1000/10) = 106; from left to right it is 100"
+    [ "$(cat hello.$asm.err)" = "$want" ] || fail "qm2asm $asm names in the example: $(cat hello.$asm.err)"
+    local stated_md5
+    stated_md5=$({ grep -o 'MD5 [0-9a-f]\{32\}' "$readme" || true; } | head -1 | cut -c5-)
+    if assemble hello.$asm.asm hello.qm2asm.bin >assemble.log 2>&1; then
+        [ "$(md5sum <hello.qm2asm.bin | cut -c1-32)" = "$stated_md5" ] || fail "qm2asm $asm: the example assembles to other bytes"
+    else
+        fail "qm2asm $asm: the example is rejected: $(head -3 assemble.log)"
+    fi
+    qm2asm_check interop.qm 0
+    assemble interop.$asm.asm interop.qm2asm.bin >assemble.log 2>&1 && cmp -s interop.qm2asm.bin interop.bin ||
+        fail "qm2asm $asm: the check's program does not give its machine code: $(head -3 assemble.log)"
+    "$build/tests/make_qm2asm_checks" rules .
+    qm2asm_check rules.qm 2
+    assemble rules.$asm.asm rules.out.bin >assemble.log 2>&1 && cmp -s rules.out.bin rules.bin ||
+        fail "qm2asm $asm: the rules' lines do not give their code: $(head -3 assemble.log) $(cmp rules.out.bin rules.bin 2>&1)"
+    qm2asm_check cannot.qm 2
+    local n
+    for n in $(sed -n 's/^cannot.qm:\([0-9]*\): error:.*/\1/p' cannot.$asm.err | sort -un); do
+        { sed -n '1,2p' cannot.$asm.asm; sed -n "${n}p" cannot.$asm.asm; printf '\tEND\t\n'; } >error.asm
+        if assemble error.asm error.bin >/dev/null 2>&1; then fail "qm2asm $asm: the error line $n assembles"; fi
+    done
+    [ -n "$(grep -c ': error:' cannot.$asm.err)" ] || fail "qm2asm $asm: no error named in cannot.qm"
+    sli=
+    echo "interop: ok: qm2asm $asm: the example, the check's program, $(wc -l <rules.$asm.asm) lines of rules, $(grep -c ': error:' cannot.$asm.err) lines that stop it"
+}
+
+# Generated programs, each exported for the three assemblers with the lines
+# that any of them names left empty, must assemble to the same bytes in all.
+check_agreement() {
+    sli=-march=z80+sli
+    local programs=0 lines=0 named=0 disagreements=0 seed drop t
+    for seed in $(seq 1 "${AGREEMENT_PROGRAMS:-200}"); do
+        "$build/tests/make_qm2asm_checks" agree "$seed" 100 all.qm
+        drop=$(for t in pasmo z80asm gnu-as; do { "$build/qm2asm" $t all.qm 2>&1 >/dev/null || true; } | sed -n 's/^all.qm:\([0-9]*\):.*/\1/p'; done | sort -un)
+        named=$((named + $(wc -w <<<"$drop")))
+        "$build/tests/make_qm2asm_checks" agree "$seed" 100 kept.qm $drop
+        for t in pasmo z80asm gnu-as; do
+            "$build/qm2asm" $t kept.qm >kept.$t.asm 2>kept.$t.err || fail "agreement: seed $seed: qm2asm $t names lines: $(head -1 kept.$t.err)"
+            assemble kept.$t.asm kept.$t.bin $t >assemble.log 2>&1 || fail "agreement: seed $seed: $t rejects it: $(head -2 assemble.log)"
+        done
+        [ -s kept.pasmo.bin ] || fail "agreement: seed $seed: no code"
+        programs=$((programs + 1)) lines=$((lines + 100))
+        if ! cmp -s kept.pasmo.bin kept.z80asm.bin || ! cmp -s kept.pasmo.bin kept.gnu-as.bin; then
+            disagreements=$((disagreements + 1))
+            fail "agreement: seed $seed: the three assemblers give different bytes"
+        fi
+    done
+    sli=
+    echo "interop: agreement: $programs programs, $lines lines, $named named and left out, $disagreements disagreements"
+}
+
+if [ "$asm" = agree ]; then
+    for tool in pasmo z80asm z80-unknown-coff-as; do
+        command -v $tool >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+    done
+    check_agreement
+    [ "$failures" -eq 0 ] || exit 1
+    exit 0
+fi
 if [ -n "$measure" ]; then
     check_table
     exit 0
@@ -161,6 +240,7 @@ fi
 check_instructions
 check_example
 check_table
+check_qm2asm
 if [ "$failures" -gt 0 ]; then
     echo "interop: $asm: $failures checks failed"
     exit 1

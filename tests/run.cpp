@@ -94,6 +94,8 @@ run_result run_script(const std::string &script) {
     std::string prologue = R"(set -o pipefail
 qm2txt_command=()" QM2TXT_COMMAND R"()
 qm2txt() { "${qm2txt_command[@]}" "$@"; }
+qm2asm_command=()" QM2ASM_COMMAND R"()
+qm2asm() { "${qm2asm_command[@]}" "$@"; }
 {
 )";
     std::string epilogue = "\n} </dev/null >" + shell_word(out) + " 2>" + shell_word(err) + "\n";
