@@ -522,8 +522,8 @@ namespace {
 
 void tell(const diagnostics &d, std::size_t number, const std::vector<finding> &findings) {
     for (const finding &f : findings)
-        std::fprintf(d.err, "%s:%zu: %s: %s\n", d.file_name, number, f.error ? "error" : "warning",
-                     f.text.c_str());
+        std::fprintf(d.err, "%s:%lu: %s: %s\n", d.file_name, static_cast<unsigned long>(number),
+                     f.error ? "error" : "warning", f.text.c_str());
 }
 
 } // namespace
