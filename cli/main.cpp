@@ -3,7 +3,6 @@
 
 #include "cli/platform.h"
 #include "cli/source.h"
-#include "format/tokens.h"
 #include "listing/listing.h"
 #include "listing/messages.h"
 
@@ -58,18 +57,9 @@ int main(int argc, char **argv) {
     use_binary_mode(stdin);
     use_binary_mode(stdout);
     use_binary_mode(stderr);
-    std::FILE *in = open_input(argc, argv);
-    /*
-     * Taken before the first read: a file cut short or grown after that read
-     * (an editor saving in place) then differs from the size it had, where a
-     * size taken later could match what is left and list a part as the whole.
-     */
-    stream_size before = size_of_stream(in);
-    if (std::getc(in) != FILE_MAGIC)
-        fail_with_usage(message::not_qelmar2_file);
-    if (!load_source(in, before, &file))
-        fail_with_usage(message::cannot_read_file);
-    std::fclose(in);
+    message refusal{};
+    if (!load_input(open_input(argc, argv), &file, &refusal))
+        fail_with_usage(refusal);
     switch (list_file(file.bytes, file.size, buffer_output())) {
     case list_status::listed:
         break;

@@ -90,3 +90,22 @@ bool load_source(std::FILE *in, const stream_size &before, loaded_file *file) {
     *file = loaded_file{b.bytes, b.length};
     return true;
 }
+
+bool load_input(std::FILE *in, loaded_file *file, message *refusal) {
+    /*
+     * Taken before the first read: a file cut short or grown after that read
+     * (an editor saving in place) then differs from the size it had, where a
+     * size taken later could match what is left and list a part as the whole.
+     */
+    stream_size before = size_of_stream(in);
+    if (std::getc(in) != FILE_MAGIC) {
+        *refusal = message::not_qelmar2_file;
+        return false;
+    }
+    if (!load_source(in, before, file)) {
+        *refusal = message::cannot_read_file;
+        return false;
+    }
+    std::fclose(in);
+    return true;
+}

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "cli/platform.h"
+#include "listing/messages.h"
 
 /* A whole input file in one allocation, its magic byte first. */
 struct loaded_file {
@@ -19,5 +20,12 @@ struct loaded_file {
  * holds exactly the bytes of the input.
  */
 bool load_source(std::FILE *in, const stream_size &before, loaded_file *file);
+
+/*
+ * Reads the whole input: its magic byte, then everything after it, and
+ * closes the stream.  Returns false, with the message that refuses the
+ * input, if it is not a qelmar2 file or cannot be read whole.
+ */
+bool load_input(std::FILE *in, loaded_file *file, message *refusal);
 
 #endif

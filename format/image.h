@@ -40,6 +40,18 @@ inline std::size_t record_size(unsigned length_byte) {
 }
 
 std::size_t find_symbol_table(const source_image &image);
+
+/*
+ * The image of a whole file held in memory, its magic byte first, with its
+ * symbol table found; false if the file does not start with the magic byte.
+ */
+bool image_of(const unsigned char *file, std::size_t size, source_image *image);
+
+/* Character k of the name of symbol `index`: bits 0-6 of its byte; 0 ends the name. */
+inline unsigned symbol_char(const source_image &image, unsigned index, std::size_t k) {
+    return byte_at(image, image.symbol_table + std::size_t{index} * SYMBOL_ENTRY_SIZE + k) & 0x7F;
+}
+
 void write_symbol_name(const source_image &image, unsigned index, sink to);
 
 #endif

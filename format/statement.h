@@ -23,14 +23,12 @@ enum class token_kind : unsigned char {
     operand,       /* a later keyword, other than a symbol */
     symbol,        /* value is the symbol's index */
 };
-constexpr std::size_t TOKEN_KIND_COUNT = 8;
 
 struct token {
     token_kind kind;
     unsigned code;
     unsigned value;
-    /* A comment's or a string's bytes: from `text` up to `text_end`, which may lie past the image.
-     */
+    /* A comment's or a string's bytes, from `text` up to `text_end`, perhaps past the image. */
     std::size_t text;
     std::size_t text_end;
 };

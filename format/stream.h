@@ -49,6 +49,16 @@ inline bool acts_on_terminal(unsigned c) {
     return (c < 0x20 && c != '\t') || c >= 0x7F;
 }
 
+/* Passes c to put, or \xNN in its place where a terminal would act on it. */
+template <class Put> void visible_char(unsigned c, Put put) {
+    if (!acts_on_terminal(c))
+        return put(c);
+    put('\\');
+    put('x');
+    put(static_cast<unsigned char>(HEX_DIGITS[c >> 4 & 0xF]));
+    put(static_cast<unsigned char>(HEX_DIGITS[c & 0xF]));
+}
+
 void put_visible_char(unsigned c, std::FILE *out);
 void put_visible_bytes(const unsigned char *bytes, std::size_t count, std::FILE *out);
 

@@ -8,10 +8,17 @@ std::size_t find_symbol_table(const source_image &image) {
     return p + 1;
 }
 
+bool image_of(const unsigned char *file, std::size_t size, source_image *image) {
+    if (size == 0 || file[0] != FILE_MAGIC)
+        return false;
+    *image = source_image{file + 1, size - 1, 0};
+    image->symbol_table = find_symbol_table(*image);
+    return true;
+}
+
 void write_symbol_name(const source_image &image, unsigned index, sink to) {
-    std::size_t entry = image.symbol_table + std::size_t{index} * SYMBOL_ENTRY_SIZE;
     for (std::size_t k = 0; k < SYMBOL_NAME_SIZE; ++k) {
-        unsigned c = byte_at(image, entry + k) & 0x7F;
+        unsigned c = symbol_char(image, index, k);
         if (c == 0)
             return;
         put_file_char(c, to);

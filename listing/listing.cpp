@@ -46,8 +46,7 @@ void write_symbol(const record_reader &r, const token &t, sink to) {
     write_symbol_name(r.image, t.value, to);
 }
 
-/* The tokens in the order of their frequency in programs; a byte that means nothing writes nothing.
- */
+/* The kinds in the order of their frequency; a byte that means nothing writes nothing. */
 void write_token(const record_reader &r, const token &t, sink to) {
     switch (t.kind) {
     case token_kind::mnemonic:
@@ -108,10 +107,9 @@ void write_listing(const source_image &image, sink to) {
  * flushed then: what it holds stays a prefix of the listing.
  */
 list_status list_file(const unsigned char *file, std::size_t size, sink to) {
-    if (size == 0 || file[0] != FILE_MAGIC)
+    source_image image{};
+    if (!image_of(file, size, &image))
         return list_status::not_qelmar2;
-    source_image image{file + 1, size - 1, 0};
-    image.symbol_table = find_symbol_table(image);
     write_listing(image, to);
     if (output_failed(to.out) || std::fflush(to.out) != 0)
         return list_status::output_failed;

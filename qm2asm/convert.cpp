@@ -39,10 +39,7 @@ std::string hex_byte(unsigned c) {
 std::string shown(const std::string &bytes) {
     std::string text;
     for (unsigned char c : bytes)
-        if (acts_on_terminal(c))
-            text += "\\x" + hex_byte(c).substr(2);
-        else
-            text += static_cast<char>(c);
+        visible_char(c, [&text](unsigned b) { text += static_cast<char>(b); });
     return text;
 }
 
@@ -55,13 +52,8 @@ std::string text_of(const source_image &image, std::size_t from, std::size_t to)
 
 std::string stored_name(const source_image &image, unsigned index) {
     std::string name;
-    std::size_t entry = image.symbol_table + std::size_t{index} * SYMBOL_ENTRY_SIZE;
-    for (std::size_t k = 0; k < SYMBOL_NAME_SIZE; ++k) {
-        unsigned c = byte_at(image, entry + k) & 0x7F;
-        if (c == 0)
-            break;
-        name += static_cast<char>(c);
-    }
+    for (std::size_t k = 0; k < SYMBOL_NAME_SIZE && symbol_char(image, index, k) != 0; ++k)
+        name += static_cast<char>(symbol_char(image, index, k));
     return name;
 }
 
@@ -107,6 +99,10 @@ std::string symbol_text(line &l, unsigned index) {
         say(l, false, name + " is a reserved word in " + l.t.name + ": written as " + written);
     }
     return written.empty() ? name : written;
+}
+
+bool is_operand(const token &k, unsigned code) {
+    return k.kind == token_kind::operand && k.code == code;
 }
 
 bool is_plain(unsigned c) {
@@ -165,20 +161,10 @@ std::string value_string(line &l, const std::string &chars) {
     return quoted(chars);
 }
 
-bool is_power_of_two(unsigned v) {
-    return v != 0 && (v & (v - 1)) == 0;
-}
-
 void write_leaf(line &l, const std::vector<token> &items, std::size_t item, std::string &out) {
-    bool mask = (item & MASK_ITEM) != 0;
-    const token &k = items[item & ~MASK_ITEM];
-    if (k.kind == token_kind::number && mask && !is_power_of_two(k.value)) {
-        out.back() == '&' ? out.pop_back() : void();
-        out += " MOD ";
-        mask = false;
-    }
+    const token &k = items[item];
     if (k.kind == token_kind::number)
-        return append_number(k.code, static_cast<std::uint16_t>(mask ? k.value - 1 : k.value), out);
+        return append_number(k.code, static_cast<std::uint16_t>(k.value), out);
     if (k.kind == token_kind::symbol) {
         out += symbol_text(l, k.value);
         return;
@@ -201,20 +187,13 @@ bool writes_mask(const target &t) {
 void check_mod(line &l, const expr_tree &tree, const std::vector<token> &items) {
     if (!writes_mask(l.t))
         return;
-    for (const expr_node &x : tree.nodes) {
-        if (x.kind != node_kind::binary || x.op != binary_op::word_mod)
-            continue;
-        int r = x.right;
-        while (tree.nodes[static_cast<std::size_t>(r)].kind == node_kind::group)
-            r = tree.nodes[static_cast<std::size_t>(r)].left;
-        const expr_node &d = tree.nodes[static_cast<std::size_t>(r)];
-        if (d.kind != node_kind::leaf || items[d.item].kind != token_kind::number ||
-            !is_power_of_two(items[d.item].value))
+    for (const expr_node &x : tree.nodes)
+        if (x.kind == node_kind::binary && x.op == binary_op::word_mod &&
+            !divides_by_mask(tree, x.right, items))
             say(l, true,
                 std::string(l.t.name) +
                     " has no working MOD, and only MOD by a power of two can be written "
                     "as a mask");
-    }
 }
 
 /* Names a division or MOD whose dividend may be negative or past 16 bits. */
@@ -251,22 +230,33 @@ std::string written_as_they_stand(line &l, const std::vector<token> &items) {
     return out;
 }
 
-std::string number_text(std::uint16_t value) {
-    return std::to_string(value);
-}
-
-/* The terms of (IX+a-b...): the operators and terms after IX or IY, first to last; false if none.
- */
-bool index_terms(const expr_tree &tree, int n, std::vector<const expr_node *> &chain,
-                 const std::vector<token> &items) {
+/* The additive nodes from (IX+a-b...)'s first operator to its last; empty unless IX or IY leads. */
+std::vector<const expr_node *> index_chain(const expr_tree &tree, int n,
+                                           const std::vector<token> &items) {
+    std::vector<const expr_node *> chain;
     const expr_node *x = &tree.nodes[static_cast<std::size_t>(n)];
     while (x->kind == node_kind::binary &&
            (x->op == binary_op::plus || x->op == binary_op::minus)) {
         chain.insert(chain.begin(), x);
         x = &tree.nodes[static_cast<std::size_t>(x->left)];
     }
-    return x->kind == node_kind::leaf && items[x->item].kind == token_kind::operand &&
-           (items[x->item].code == OP_IX || items[x->item].code == OP_IY) && !chain.empty();
+    bool indexed = x->kind == node_kind::leaf &&
+                   (is_operand(items[x->item], OP_IX) || is_operand(items[x->item], OP_IY));
+    return indexed ? chain : std::vector<const expr_node *>{};
+}
+
+/* The displacement of numbers only, as the Z80 holds it: -128 to 127. */
+bool displacement_value(const expr_tree &tree, const std::vector<const expr_node *> &chain,
+                        const std::vector<token> &items, int *d) {
+    unsigned sum = 0;
+    for (const expr_node *x : chain) {
+        std::uint16_t v = 0;
+        if (!value_of(expr_tree{tree.nodes, x->right}, items, &v))
+            return false;
+        sum += x->op == binary_op::minus ? 0u - v : v;
+    }
+    *d = static_cast<std::int8_t>(static_cast<std::uint8_t>(sum & 0xFF));
+    return true;
 }
 
 /*
@@ -276,42 +266,34 @@ bool index_terms(const expr_tree &tree, int n, std::vector<const expr_node *> &c
  */
 bool write_pasmo_index(line &l, const expr_tree &tree, const std::vector<token> &items,
                        std::string &out) {
-    if (tree.nodes[static_cast<std::size_t>(tree.root)].kind != node_kind::group)
+    const expr_node &root = tree.nodes[static_cast<std::size_t>(tree.root)];
+    if (root.kind != node_kind::group)
         return false;
-    std::vector<const expr_node *> chain;
-    if (!index_terms(tree, tree.nodes[static_cast<std::size_t>(tree.root)].left, chain, items) ||
-        chain.size() < 2)
+    std::vector<const expr_node *> chain = index_chain(tree, root.left, items);
+    if (chain.size() < 2)
         return false;
-    const token &reg = items[tree.nodes[static_cast<std::size_t>(chain[0]->left)].item];
-    out += std::string("(") + operand_text(reg.code);
-    bool turned = chain[0]->op == binary_op::minus;
-    std::int32_t sum = 0;
-    bool numbers = true;
-    std::string terms;
-    for (const expr_node *x : chain) {
-        expr_tree term{tree.nodes, x->right};
-        std::uint16_t v = 0;
-        bool minus = (x->op == binary_op::minus) != turned;
-        numbers = numbers && value_of(term, items, &v);
-        sum += x->op == binary_op::minus ? -std::int32_t{v} : std::int32_t{v};
-        if (x != chain[0])
-            terms += minus ? "-" : "+";
-        std::string t;
-        write_expression(term, l.t, leaves(l, items), t);
-        terms += t.find_first_of("+- ") != std::string::npos && t[0] != '(' ? "(" + t + ")" : t;
+    out += std::string("(") +
+           operand_text(items[tree.nodes[static_cast<std::size_t>(chain[0]->left)].item].code);
+    int d = 0;
+    if (displacement_value(tree, chain, items, &d)) {
+        out += (d < 0 ? "-" : "+") + std::to_string(d < 0 ? -d : d) + ")";
+        return true;
     }
-    std::int32_t d = static_cast<std::int8_t>(static_cast<std::uint8_t>(sum & 0xFF));
-    if (numbers)
-        out += (d < 0 ? "-" : "+") + number_text(static_cast<std::uint16_t>(d < 0 ? -d : d));
-    else
-        out += std::string(turned ? "-(" : "+(") + terms + ")";
-    out += ")";
+    bool turned = chain[0]->op == binary_op::minus;
+    out += turned ? "-(" : "+(";
+    for (const expr_node *x : chain) {
+        bool minus = (x->op == binary_op::minus) != turned;
+        if (x != chain[0])
+            out += minus ? "-" : "+";
+        write_right_operand(tree, x->right, binary_op::minus, items, l.t, leaves(l, items), out);
+    }
+    out += "))";
     return true;
 }
 
 std::string describe(line &l, const expr_tree &tree, const std::vector<token> &items) {
     std::string text;
-    describe_expression(tree, l.t, leaves(l, items), text);
+    describe_expression(tree, items, l.t, leaves(l, items), text);
     return text;
 }
 
@@ -328,7 +310,7 @@ void check_order(line &l, const std::string &written, const expr_tree &read,
     std::string text =
         std::string(l.t.name) + " reads " + written + " as " + describe(l, read, items);
     if (numbers)
-        text += " = " + number_text(a) + "; from left to right it is " + number_text(b);
+        text += " = " + std::to_string(a) + "; from left to right it is " + std::to_string(b);
     else
         text += "; from left to right it is " + describe(l, ltr, items);
     say(l, false, text);
@@ -337,16 +319,15 @@ void check_order(line &l, const std::string &written, const expr_tree &read,
 std::string written_expression(line &l, const std::vector<token> &items) {
     expr_tree tree;
     if (!parse_expression(items, l.t.binding, &tree)) {
-        say(l, false,
-            "the operand " + written_as_they_stand(l, items) +
-                " is not one expression: written as it stands");
-        return written_as_they_stand(l, items);
+        std::string out = written_as_they_stand(l, items);
+        say(l, false, "the operand " + out + " is not one expression: written as it stands");
+        return out;
     }
     check_mod(l, tree, items);
     check_division(l, tree, items);
     std::string out;
     if (!(l.t.pasmo_operands && write_pasmo_index(l, tree, items, out)))
-        write_expression(tree, l.t, leaves(l, items), out);
+        write_expression(tree, items, l.t, leaves(l, items), out);
     check_order(l, out, tree, items);
     /* pasmo reads an operand that starts with "(" as memory: (1+2)*3 is +(1+2)*3. */
     bool group = tree.nodes[static_cast<std::size_t>(tree.root)].kind == node_kind::group;
@@ -397,10 +378,6 @@ std::string written_operands(line &l, const std::vector<token> &items) {
     return out;
 }
 
-bool is_operand(const token &k, unsigned code) {
-    return k.kind == token_kind::operand && k.code == code;
-}
-
 /* EX AF,AF': the file keeps the apostrophe as a byte that means nothing, or leaves it out. */
 bool is_ex_af(const line &l, const std::vector<token> &items) {
     return l.mnemonic == MN_EX && items.size() == 3 && is_operand(items[0], OP_AF) &&
@@ -416,7 +393,7 @@ std::string mnemonic_for(line &l) {
         return l.t.shift;
     }
     const char *text = mnemonic_text(l.mnemonic);
-    if (l.mnemonic != MN_SHIFT && std::strcmp(text, UNDEFINED_KEYWORD) == 0)
+    if (std::strcmp(text, UNDEFINED_KEYWORD) == 0)
         say(l, true,
             "the keyword value " + hex_byte(l.mnemonic) + " has no text in qelmar2's tables");
     if (l.mnemonic == MN_DM && !l.t.has_dm)
@@ -442,13 +419,13 @@ std::vector<token> meaningful(line &l, const std::vector<token> &items) {
 /* The statement after the label field: mnemonic, tab, operands. */
 std::string written_statement(line &l, const std::vector<token> &items) {
     std::vector<token> operands = meaningful(l, items);
-    std::string text = mnemonic_for(l) + "\t";
+    std::string mnemonic = mnemonic_for(l);
     if (is_ex_af(l, operands))
-        return text + "AF,AF'";
-    text += written_operands(l, operands);
+        return mnemonic + "\tAF,AF'";
+    std::string written = written_operands(l, operands);
     if (l.mnemonic == MN_GLOBAL && !l.t.has_global)
-        return "; GLOBAL " + text.substr(7);
-    return text;
+        return "; GLOBAL " + written;
+    return mnemonic + "\t" + written;
 }
 
 /* A record's tokens by their place: before the mnemonic, the mnemonic and its operands, the
@@ -530,10 +507,9 @@ void tell(const diagnostics &d, std::size_t number, const std::vector<finding> &
 
 convert_status convert_file(const unsigned char *file, std::size_t size, const target &t,
                             std::FILE *out, diagnostics d) {
-    if (size == 0 || file[0] != FILE_MAGIC)
+    source_image image{};
+    if (!image_of(file, size, &image))
         return convert_status::not_qelmar2;
-    source_image image{file + 1, size - 1, 0};
-    image.symbol_table = find_symbol_table(image);
     bool named = false;
     std::size_t number = 1;
     for (std::size_t p = 0; p < image.length && byte_at(image, p) != END_OF_LINES;

@@ -100,51 +100,7 @@ bool same_node(const expr_tree &a, int na, const expr_tree &b, int nb) {
     return x.op == y.op && same_node(a, x.left, b, y.left) && same_node(a, x.right, b, y.right);
 }
 
-bool apply(binary_op op, std::uint16_t l, std::uint16_t r, std::uint16_t *v) {
-    switch (op) {
-    case binary_op::plus:
-        return *v = static_cast<std::uint16_t>(l + r), true;
-    case binary_op::minus:
-        return *v = static_cast<std::uint16_t>(l - r), true;
-    case binary_op::times:
-        return *v = static_cast<std::uint16_t>(l * r), true;
-    case binary_op::divide:
-        return r != 0 && (*v = static_cast<std::uint16_t>(l / r), true);
-    case binary_op::word_mod:
-        return r != 0 && (*v = static_cast<std::uint16_t>(l % r), true);
-    case binary_op::word_and:
-        return *v = static_cast<std::uint16_t>(l & r), true;
-    case binary_op::word_or:
-        return *v = static_cast<std::uint16_t>(l | r), true;
-    case binary_op::caret:
-    case binary_op::word_xor:
-        return *v = static_cast<std::uint16_t>(l ^ r), true;
-    }
-    return false;
-}
-
-bool value_at(const expr_tree &t, int n, const std::vector<token> &items, std::uint16_t *v) {
-    const expr_node &x = t.nodes[static_cast<std::size_t>(n)];
-    std::uint16_t l = 0, r = 0;
-    switch (x.kind) {
-    case node_kind::leaf:
-        return items[x.item].kind == token_kind::number &&
-               (*v = static_cast<std::uint16_t>(items[x.item].value), true);
-    case node_kind::group:
-    case node_kind::plus:
-        return value_at(t, x.left, items, v);
-    case node_kind::negate:
-        return value_at(t, x.left, items, &l) && (*v = static_cast<std::uint16_t>(0u - l), true);
-    case node_kind::binary:
-        return value_at(t, x.left, items, &l) && value_at(t, x.right, items, &r) &&
-               apply(x.op, l, r, v);
-    }
-    return false;
-}
-
-bool exact_value(const expr_tree &t, int n, const std::vector<token> &items, long long *v);
-
-bool exact_binary(binary_op op, long long l, long long r, long long *v) {
+bool combine(binary_op op, long long l, long long r, long long *v) {
     switch (op) {
     case binary_op::plus:
         return *v = l + r, true;
@@ -167,26 +123,37 @@ bool exact_binary(binary_op op, long long l, long long r, long long *v) {
     return false;
 }
 
-/* The value without wrapping, false unless every step stays within 0 to 65535. */
-bool exact_value(const expr_tree &t, int n, const std::vector<token> &items, long long *v) {
+/*
+ * The value of a node of numbers only: in 16 bits, as the file means it, or,
+ * without `wrap`, exactly, and false once a step leaves 0 to 65535.  Both are
+ * false for anything but numbers and for a division by 0.
+ */
+bool evaluate(const expr_tree &t, int n, const std::vector<token> &items, bool wrap, long long *v) {
     const expr_node &x = t.nodes[static_cast<std::size_t>(n)];
     long long l = 0, r = 0;
     bool ok = false;
     if (x.kind == node_kind::leaf)
         ok = items[x.item].kind == token_kind::number && (*v = items[x.item].value, true);
     else if (x.kind == node_kind::group || x.kind == node_kind::plus)
-        ok = exact_value(t, x.left, items, v);
+        ok = evaluate(t, x.left, items, wrap, v);
     else if (x.kind == node_kind::negate)
-        ok = exact_value(t, x.left, items, &l) && (*v = -l, true);
+        ok = evaluate(t, x.left, items, wrap, &l) && (*v = -l, true);
     else
-        ok = exact_value(t, x.left, items, &l) && exact_value(t, x.right, items, &r) &&
-             exact_binary(x.op, l, r, v);
+        ok = evaluate(t, x.left, items, wrap, &l) && evaluate(t, x.right, items, wrap, &r) &&
+             combine(x.op, l, r, v);
+    if (ok && wrap)
+        *v &= 0xFFFF;
     return ok && *v >= 0 && *v <= 0xFFFF;
+}
+
+bool is_power_of_two(unsigned v) {
+    return v != 0 && (v & (v - 1)) == 0;
 }
 
 /* How a tree is written: the target, its leaves, and whether every inner operation is shown. */
 struct writer {
     const expr_tree &tree;
+    const std::vector<token> &items;
     const target &t;
     const leaf_writer &leaf;
     bool describe;
@@ -203,11 +170,19 @@ int written_binding(const writer &w, binary_op op) {
 
 void write_node(const writer &w, int n, int outer, bool right);
 
-/* MOD by a power of two, for a target without MOD: "&" and the mask, in the divisor's base. */
-void write_mask(const writer &w, const expr_node &x) {
-    const expr_node &divisor = w.tree.nodes[static_cast<std::size_t>(skip_groups(w.tree, x.right))];
+/*
+ * MOD for a target without MOD: "&" and the mask one below a power of two, in
+ * the divisor's base; any other MOD stays, in a line that is named an error.
+ */
+void write_mod(const writer &w, const expr_node &x, int binding) {
+    if (!divides_by_mask(w.tree, x.right, w.items)) {
+        w.out += " MOD ";
+        return write_node(w, x.right, binding, true);
+    }
+    const token &d =
+        w.items[w.tree.nodes[static_cast<std::size_t>(skip_groups(w.tree, x.right))].item];
     w.out += '&';
-    w.leaf(divisor.item | MASK_ITEM, w.out);
+    append_number(d.code, static_cast<std::uint16_t>(d.value - 1), w.out);
 }
 
 void write_binary(const writer &w, const expr_node &x, int outer, bool right) {
@@ -216,9 +191,9 @@ void write_binary(const writer &w, const expr_node &x, int outer, bool right) {
     if (parens)
         w.out += '(';
     write_node(w, x.left, w.describe ? 1 : binding, false);
-    if (is_mask(w, x.op))
-        write_mask(w, x);
-    else {
+    if (is_mask(w, x.op)) {
+        write_mod(w, x, w.describe ? 1 : binding);
+    } else {
         w.out += w.t.spelling[static_cast<std::size_t>(x.op)];
         write_node(w, x.right, w.describe ? 1 : binding, true);
     }
@@ -273,11 +248,13 @@ bool binary_op_of(const token &t, binary_op *op) {
                 return *op = by_char[i], true;
         return false;
     }
-    if (t.kind != token_kind::operand || t.code < 0x99 || t.code > 0x9C)
+    /* The operand keywords AND, XOR, OR and MOD, in this order. */
+    constexpr unsigned WORD_AND = 0x99, WORD_MOD = 0x9C;
+    if (t.kind != token_kind::operand || t.code < WORD_AND || t.code > WORD_MOD)
         return false;
     static const binary_op words[] = {binary_op::word_and, binary_op::word_xor, binary_op::word_or,
                                       binary_op::word_mod};
-    *op = words[t.code - 0x99];
+    *op = words[t.code - WORD_AND];
     return true;
 }
 
@@ -289,9 +266,15 @@ bool parse_expression(const std::vector<token> &items, const int *binding, expr_
 }
 
 bool divides_alike(const expr_tree &tree, int n, const std::vector<token> &items) {
-    const expr_node &x = tree.nodes[static_cast<std::size_t>(skip_groups(tree, n))];
     long long v = 0;
-    return x.kind == node_kind::leaf || exact_value(tree, n, items, &v);
+    return tree.nodes[static_cast<std::size_t>(skip_groups(tree, n))].kind == node_kind::leaf ||
+           evaluate(tree, n, items, false, &v);
+}
+
+bool divides_by_mask(const expr_tree &tree, int n, const std::vector<token> &items) {
+    const expr_node &d = tree.nodes[static_cast<std::size_t>(skip_groups(tree, n))];
+    return d.kind == node_kind::leaf && items[d.item].kind == token_kind::number &&
+           is_power_of_two(items[d.item].value);
 }
 
 bool same_shape(const expr_tree &a, const expr_tree &b) {
@@ -299,15 +282,25 @@ bool same_shape(const expr_tree &a, const expr_tree &b) {
 }
 
 bool value_of(const expr_tree &tree, const std::vector<token> &items, std::uint16_t *value) {
-    return value_at(tree, tree.root, items, value);
+    long long v = 0;
+    bool ok = evaluate(tree, tree.root, items, true, &v);
+    *value = static_cast<std::uint16_t>(v);
+    return ok;
 }
 
-void write_expression(const expr_tree &tree, const target &t, const leaf_writer &leaf,
-                      std::string &out) {
-    write_node(writer{tree, t, leaf, false, out}, tree.root, 0, false);
+void write_expression(const expr_tree &tree, const std::vector<token> &items, const target &t,
+                      const leaf_writer &leaf, std::string &out) {
+    write_node(writer{tree, items, t, leaf, false, out}, tree.root, 0, false);
 }
 
-void describe_expression(const expr_tree &tree, const target &t, const leaf_writer &leaf,
+void write_right_operand(const expr_tree &tree, int n, binary_op within,
+                         const std::vector<token> &items, const target &t, const leaf_writer &leaf,
                          std::string &out) {
-    write_node(writer{tree, t, leaf, true, out}, tree.root, 0, false);
+    writer w{tree, items, t, leaf, false, out};
+    write_node(w, n, written_binding(w, within), true);
+}
+
+void describe_expression(const expr_tree &tree, const std::vector<token> &items, const target &t,
+                         const leaf_writer &leaf, std::string &out) {
+    write_node(writer{tree, items, t, leaf, true, out}, tree.root, 0, false);
 }

@@ -42,32 +42,34 @@ bool parse_expression(const std::vector<token> &items, const int *binding, expr_
 /* Whether the two trees group the same tokens alike, parentheses aside. */
 bool same_shape(const expr_tree &a, const expr_tree &b);
 
-/* The value in 16 bits of a tree of numbers only; false if it holds anything else or divides by 0.
- */
+/* The 16-bit value of a tree of numbers only; false for anything else or a division by 0. */
 bool value_of(const expr_tree &tree, const std::vector<token> &items, std::uint16_t *value);
 
 /*
- * Writes a leaf, the token items[item], in the target's form; with MASK_ITEM
- * set in item, the leaf is a power of two written as the mask one below it.
- */
-constexpr std::size_t MASK_ITEM = ~(~std::size_t{0} >> 1);
-
-using leaf_writer = std::function<void(std::size_t item, std::string &out)>;
-
-/*
- * Whether every assembler divides the node alike: a name or a number, or
+ * Whether every assembler divides node n alike: a name or a number, or
  * numbers whose every step stays within 0 to 65535.  Below 0 or past 16 bits
  * pasmo works in 16 bits without a sign, z80asm and GNU as with one.
  */
 bool divides_alike(const expr_tree &tree, int n, const std::vector<token> &items);
 
+/* Whether a target without MOD can write MOD by node n: a number that is a power of two. */
+bool divides_by_mask(const expr_tree &tree, int n, const std::vector<token> &items);
+
+/* Writes a leaf, the token items[item], in the target's form. */
+using leaf_writer = std::function<void(std::size_t item, std::string &out)>;
+
 /* Writes the tree as the target should read it, with parentheses only where they are needed. */
-void write_expression(const expr_tree &tree, const target &t, const leaf_writer &leaf,
-                      std::string &out);
+void write_expression(const expr_tree &tree, const std::vector<token> &items, const target &t,
+                      const leaf_writer &leaf, std::string &out);
+
+/* Writes node n as the right operand of `within`, in parentheses where the target needs them. */
+void write_right_operand(const expr_tree &tree, int n, binary_op within,
+                         const std::vector<token> &items, const target &t, const leaf_writer &leaf,
+                         std::string &out);
 
 /* Writes the tree with every inner operation in parentheses, to show how it is read. */
-void describe_expression(const expr_tree &tree, const target &t, const leaf_writer &leaf,
-                         std::string &out);
+void describe_expression(const expr_tree &tree, const std::vector<token> &items, const target &t,
+                         const leaf_writer &leaf, std::string &out);
 
 /* The binary operator that a token stands for, if it is one. */
 bool binary_op_of(const token &t, binary_op *op);

@@ -10,7 +10,6 @@
 
 #include "cli/platform.h"
 #include "cli/source.h"
-#include "format/tokens.h"
 #include "listing/messages.h"
 #include "qm2asm/convert.h"
 
@@ -55,24 +54,15 @@ int main(int argc, char **argv) {
     use_binary_mode(stdin);
     use_binary_mode(stdout);
     const target &t = target_of(argc, argv);
-    std::FILE *in = open_input(argc, argv);
-    stream_size before = size_of_stream(in);
-    if (std::getc(in) != FILE_MAGIC)
-        fail_with_usage(message::not_qelmar2_file);
-    if (!load_source(in, before, &file))
-        fail_with_usage(message::cannot_read_file);
-    std::fclose(in);
+    message refusal{};
+    if (!load_input(open_input(argc, argv), &file, &refusal))
+        fail_with_usage(refusal);
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     diagnostics d{stderr, argc < 3 ? "<stdin>" : argv[2]};
-    switch (convert_file(file.bytes, file.size, t, stdout, d)) {
-    case convert_status::certain:
-        return std::fclose(stdout) != 0 ? (fail_output(), 1) : 0;
-    case convert_status::named:
-        return std::fclose(stdout) != 0 ? (fail_output(), 1) : 2;
-    case convert_status::not_qelmar2:
+    convert_status status = convert_file(file.bytes, file.size, t, stdout, d);
+    if (status == convert_status::not_qelmar2)
         fail_with_usage(message::not_qelmar2_file);
-    case convert_status::output_failed:
+    if (status == convert_status::output_failed || std::fclose(stdout) != 0)
         fail_output();
-    }
-    return 1;
+    return status == convert_status::named ? 2 : 0;
 }

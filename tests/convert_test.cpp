@@ -15,9 +15,9 @@ std::string converted(const char *assembler, const bytes &record_tokens, std::st
     source_file f;
     f.line({record_tokens}).end_of_lines();
     f.symbol("SIZE").symbol("K").symbol("HIGH").symbol("").symbol("1A").symbol("a_b");
-    bytes image = f.image();
-    source_image img{image.data(), image.size(), 0};
-    img.symbol_table = find_symbol_table(img);
+    bytes file = f.file();
+    source_image img{};
+    image_of(file.data(), file.size(), &img);
     std::vector<finding> findings;
     std::string line = convert_line(img, 0, *find_target(assembler), findings);
     said->clear();

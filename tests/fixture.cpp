@@ -87,6 +87,17 @@ void save_seed(const bytes &image) {
 
 } // namespace
 
+bool write_file(const std::string &path, const bytes &content) {
+    std::FILE *out = std::fopen(path.c_str(), "wb");
+    bool ok =
+        out != nullptr && std::fwrite(content.data(), 1, content.size(), out) == content.size();
+    if (out != nullptr && std::fclose(out) != 0)
+        ok = false;
+    if (!ok)
+        std::perror(path.c_str());
+    return ok;
+}
+
 std::string written_by(const std::function<void(std::FILE *)> &writer) {
     char *buffer = nullptr;
     std::size_t size = 0;

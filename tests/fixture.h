@@ -91,6 +91,9 @@ class source_file {
     bytes body_;
 };
 
+/* Writes the bytes to a new file at the path; says why on standard error if it cannot. */
+bool write_file(const std::string &path, const bytes &content);
+
 /* What the writer writes to the stream it is given, captured in memory. */
 std::string written_by(const std::function<void(std::FILE *)> &writer);
 

@@ -195,7 +195,7 @@ check_qm2asm() {
         { sed -n '1,2p' cannot.$asm.asm; sed -n "${n}p" cannot.$asm.asm; printf '\tEND\t\n'; } >error.asm
         if assemble error.asm error.bin >/dev/null 2>&1; then fail "qm2asm $asm: the error line $n assembles"; fi
     done
-    [ -n "$(grep -c ': error:' cannot.$asm.err)" ] || fail "qm2asm $asm: no error named in cannot.qm"
+    grep -q ': error:' cannot.$asm.err || fail "qm2asm $asm: no error named in cannot.qm"
     sli=
     echo "interop: ok: qm2asm $asm: the example, the check's program, $(wc -l <rules.$asm.asm) lines of rules, $(grep -c ': error:' cannot.$asm.err) lines that stop it"
 }

@@ -9,12 +9,5 @@ int main(int argc, char **argv) {
         std::fputs("usage: make_example <file>\n", stderr);
         return 1;
     }
-    fx::bytes file = fx::example_program();
-    std::FILE *out = std::fopen(argv[1], "wb");
-    if (out == nullptr || std::fwrite(file.data(), 1, file.size(), out) != file.size() ||
-        std::fclose(out) != 0) {
-        std::perror(argv[1]);
-        return 1;
-    }
-    return 0;
+    return fx::write_file(argv[1], fx::example_program()) ? 0 : 1;
 }

@@ -23,17 +23,6 @@ using namespace fx;
 
 namespace {
 
-bool write_file(const std::string &path, const bytes &content) {
-    std::FILE *out = std::fopen(path.c_str(), "wb");
-    bool ok =
-        out != nullptr && std::fwrite(content.data(), 1, content.size(), out) == content.size();
-    if (out != nullptr && std::fclose(out) != 0)
-        ok = false;
-    if (!ok)
-        std::perror(path.c_str());
-    return ok;
-}
-
 enum rule_symbol : unsigned { K, HIGH };
 
 struct rule {

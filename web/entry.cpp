@@ -44,15 +44,9 @@ EMSCRIPTEN_KEEPALIVE int qm2txt_list(const unsigned char *file, std::size_t size
     std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
     list_status status =
         list_file(file, size, sink{out, visible != 0 ? byte_form::visible : byte_form::exact});
-    bool closed = std::fclose(out) == 0;
-    switch (status) {
-    case list_status::listed:
-        return static_cast<int>(closed ? status : list_status::output_failed);
-    case list_status::not_qelmar2:
-    case list_status::output_failed:
-        return static_cast<int>(status);
-    }
-    return static_cast<int>(list_status::output_failed);
+    if (std::fclose(out) != 0 && status == list_status::listed)
+        status = list_status::output_failed;
+    return static_cast<int>(status);
 }
 
 /* The text of a message, by its number in the program's list. */

@@ -8,7 +8,7 @@ const { start, listWith, messagesOf } = require('./lister.js');
 
 let started = null;
 
-function started_module() {
+function startedModule() {
     started = started || start(createModule);
     return started;
 }
@@ -30,12 +30,12 @@ function bytesOf(bytes) {
  */
 async function list(bytes, options = {}) {
     const file = bytesOf(bytes);
-    return listWith(await started_module(), file, Boolean(options.terminal));
+    return listWith(await startedModule(), file, Boolean(options.terminal));
 }
 
 /* Resolves to the program's message texts and its usage line, as the core holds them. */
 async function messages() {
-    return messagesOf(await started_module());
+    return messagesOf(await startedModule());
 }
 
 module.exports = { list, messages };
