@@ -5,8 +5,9 @@
  * The stream calls that skip the stream's lock, where the C library has them
  * (the build looks for them when it is configured), else the plain calls.
  * The program has one thread, so no lock is needed, and taking one for every
- * byte is most of the cost of writing: listing a 29 MB file took about 0.14 s
- * with these calls against 0.25 s with the locking ones.
+ * byte is a third of the cost of writing: listing a 29 MB file took 0.12 s
+ * with these calls against 0.18 s with the locking ones (glibc, medians of 21
+ * runs).
  */
 
 #include <cstddef>
