@@ -12,8 +12,8 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$build/bench/make_program" "$lines" 1 "$work/large.qm"
-"$build/bench/make_program" 200 7 "$work/small.qm"
+"$build/tests/support/make_program" "$lines" 1 "$work/large.qm"
+"$build/tests/support/make_program" 200 7 "$work/small.qm"
 "$prog" "$work/large.qm" >"$work/large.asm"
 in_size=$(stat -c %s "$work/large.qm")
 out_size=$(stat -c %s "$work/large.asm")

@@ -35,6 +35,9 @@ elseif(EXISTS ${QM2TXT_GTEST_SOURCE}/CMakeLists.txt)
   message(STATUS "qm2txt: building GoogleTest from ${QM2TXT_GTEST_SOURCE}")
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  # GoogleTest asks for an older CMake; it is built with the same link-time
+  # optimisation as the tests, without a warning about the policy.
+  set(CMAKE_POLICY_DEFAULT_CMP0069 NEW)
   add_subdirectory(${QM2TXT_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   set(QM2TXT_GTEST gtest)
   set(QM2TXT_GTEST_MAIN gtest_main)

@@ -8,8 +8,6 @@ using namespace fx;
 
 namespace {
 
-const std::string EXAMPLE = QM2TXT_SOURCE_DIR "/examples/hello.qm";
-
 bytes small_program() {
     return source_file()
         .label(0, {mn::LD, op::A, COMMA, dec(5), comment("five")})
@@ -20,11 +18,15 @@ bytes small_program() {
 }
 const std::string SMALL_LISTING = "START:\tLD\tA,5\t; five\n\tRET\t\n";
 
-TEST(CommandLine, ListsANamedFile) {
-    run_result r = run_qm2txt(scratch_file("in.qm", small_program()));
-    EXPECT_EQ(r.out, SMALL_LISTING);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
+TEST(CommandLine, ListsANamedFileARedirectAndAPipe) {
+    std::string path = scratch_file("in.qm", small_program());
+    for (const std::string &script : three_inputs("qm2txt")) {
+        SCOPED_TRACE(script);
+        run_result r = run_on(path, script);
+        EXPECT_EQ(r.out, SMALL_LISTING);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+    }
 }
 
 TEST(CommandLine, ReportedFailures) {
@@ -86,16 +88,6 @@ TEST(CommandLine, MagicByteAloneListsNothing) {
     for (const bytes &file : {bytes{0xFD}, bytes{0xFD, 0xFF}}) {
         run_result r = run_qm2txt(scratch_file("bare.qm", file));
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.status, 0);
-    }
-}
-
-TEST(CommandLine, StandardInputFromAFileAndAPipe) {
-    std::string path = scratch_file("in.qm", small_program());
-    for (const char *script : {R"(qm2txt <"$IN")", R"(cat "$IN" | qm2txt)"}) {
-        SCOPED_TRACE(script);
-        run_result r = run_on(path, script);
-        EXPECT_EQ(r.out, SMALL_LISTING);
         EXPECT_EQ(r.status, 0);
     }
 }

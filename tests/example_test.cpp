@@ -9,8 +9,6 @@ using namespace fx;
 
 namespace {
 
-const std::string EXAMPLE = QM2TXT_SOURCE_DIR "/examples/hello.qm";
-
 TEST(Example, ShippedFileIsTheBuildersProgram) {
     bytes program = example_program();
     EXPECT_EQ(read_file(EXAMPLE), std::string(program.begin(), program.end()));

@@ -34,6 +34,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+from collections import namedtuple
 
 CALLS = ["openat", "read", "lseek", "newfstatat", "fstat", "mmap", "mremap", "brk", "write",
          "close", "ioctl"]
@@ -49,7 +50,11 @@ ERRORS = {
     "close": ["EIO", "EINTR", "EBADF"],
     "ioctl": ["EIO", "EBADF"],
 }
-USAGE = "usage: qm2txt <file>\n"
+# A traced call of the program's own, and the same call with the phase of the run it fell in.
+Call = namedtuple("Call", "name when fd result brk")
+PhasedCall = namedtuple("PhasedCall", "name when phase fd brk")
+# The programs' message texts by name, and the usage line, as tests/print_messages prints them.
+TEXTS = {}
 SYSCALL = re.compile(r"^(\w+)\(([^,)]*)")
 RESULT = re.compile(r"\) += (-?\d+|0x[0-9a-f]+)")
 
@@ -99,7 +104,7 @@ def own_calls(trace):
         counts[name] += 1
         results = RESULT.findall(line)
         result = int(results[-1], 0) if results else None
-        current = (name, counts[name], m.group(2), result, brk)
+        current = Call(name, counts[name], m.group(2), result, brk)
         if name == "brk":
             brk = result
     return calls
@@ -119,19 +124,26 @@ def phases(calls, source_kind):
     input_fd = None if source_kind == "named" else "0"
     phase = "open" if source_kind == "named" else "before"
     result = []
-    for name, when, fd, ret, brk in calls:
+    for call in calls:
         this = phase
-        if phase == "open" and name == "openat":
-            input_fd, phase = str(ret), "before"
-        elif phase == "before" and name == "read" and fd == input_fd:
+        if phase == "open" and call.name == "openat":
+            input_fd, phase = str(call.result), "before"
+        elif phase == "before" and call.name == "read" and call.fd == input_fd:
             this, phase = "magic", "load"
-        elif phase == "load" and name == "close" and fd == input_fd:
+        elif phase == "load" and call.name == "close" and call.fd == input_fd:
             phase = "output"
-        result.append((name, when, this, fd, brk))
+        result.append(PhasedCall(call.name, call.when, this, call.fd, call.brk))
     return result
 
 
-REFUSALS = {"open": "cannot open file", "magic": "not a qelmar2 file", "load": "cannot read file"}
+# The message of a run refused in each phase.
+REFUSALS = {"open": "cannot_open_file", "magic": "not_qelmar2_file", "load": "cannot_read_file"}
+
+
+def read_texts(build):
+    printed = subprocess.run([os.path.join(build, "tests", "print_messages")], capture_output=True,
+                             check=True, text=True).stdout
+    TEXTS.update(line.split("\t", 1) for line in printed.splitlines())
 
 
 def bytes_received(trace):
@@ -156,9 +168,9 @@ def outcome(status, out, err, listing, phase, pipe_listing):
     if status == 0 and out == listing and err == b"":
         return "complete"
     if phase in REFUSALS and status == 1 and err == b"" and \
-            out == f"qm2txt: {REFUSALS[phase]}\n{USAGE}".encode():
+            out == f"qm2txt: {TEXTS[REFUSALS[phase]]}\n{TEXTS['usage']}\n".encode():
         return "refused"
-    if phase == "output" and status == 1 and err == b"qm2txt: cannot write output\n" and \
+    if phase == "output" and status == 1 and err == f"qm2txt: {TEXTS['cannot_write_output']}\n".encode() and \
             listing.startswith(out):
         return "cut"
     if pipe_listing is not None and status == 0 and err == b"" and out == pipe_listing:
@@ -168,6 +180,7 @@ def outcome(status, out, err, listing, phase, pipe_listing):
 
 def main():
     build = os.path.abspath(sys.argv[1])
+    read_texts(build)
     if subprocess.run(["strace", "-o", "/dev/null", "true"], capture_output=True).returncode != 0:
         print("skipped: strace cannot trace here (a container without ptrace?)")
         return 77
@@ -187,7 +200,7 @@ def sweep(build, work):
     inputs = os.path.join(work, "inputs")
     os.makedirs(inputs, exist_ok=True)
     for name, lines, seed in (("small.qm", 200, 7), ("large.qm", 72000, 3)):
-        subprocess.run([os.path.join(build, "bench", "make_program"), str(lines), str(seed),
+        subprocess.run([os.path.join(build, "tests", "support", "make_program"), str(lines), str(seed),
                         os.path.join(inputs, name)], check=True)
     listings = {name: subprocess.run([os.path.join(build, "qm2txt"), os.path.join(inputs, name)],
                                      capture_output=True, check=True).stdout

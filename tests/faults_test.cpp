@@ -154,12 +154,17 @@ TEST(Loader, FileThatChangesSizeIsNotListed) {
                             R"( "${qm2txt_command[@]}" "$IN" >/dev/null
 calls=$(grep -c '^[a-z]' "$IN.calls")
 )";
+        /* strace logs the call as DELAYED before it holds the program there. */
         run_result r =
-            run_on(path, count + STRACE + R"(-P "$IN" -e trace=)" + call + " -e inject=" + call +
+            run_on(path, count + "rm -f \"$IN.trace\"\n" + TRACED +
+                             R"(-o "$IN.trace" -P "$IN" -e trace=)" + call + " -e inject=" + call +
                              ":delay_exit=2000000:when=" + c.when +
                              R"( "${qm2txt_command[@]}" "$IN" &
 strace=$!
-sleep 0.5
+for ((i = 0; i < 500; i++)); do
+    grep -qs DELAYED "$IN.trace" && break
+    sleep 0.02
+done
 )" + c.change + R"(
 wait $strace)");
         EXPECT_EQ(r.out.substr(0, 200), refusal(message::cannot_read_file));

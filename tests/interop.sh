@@ -14,7 +14,7 @@
 #      line of each rule to the code it means; every line that it cannot
 #      write stops the assembler; and generated programs agree in all three
 #      assemblers wherever no line is named (tests/interop.sh BUILD agree).
-# Exits with 77, which CTest reports as skipped, if the assembler is missing.
+# CTest runs it through tests/needs.sh, which skips it where the assembler is missing.
 # Usage: tests/interop.sh BUILD_DIR ASSEMBLER
 #        tests/interop.sh BUILD_DIR ASSEMBLER --measure   prints the table's column as measured
 set -euo pipefail
@@ -34,10 +34,6 @@ declare -A command=([pasmo]=pasmo [z80asm]=z80asm [gnu-as]=z80-unknown-coff-as)
 declare -A package=([pasmo]=pasmo [z80asm]=z80asm [gnu-as]=binutils-z80)
 declare -A column=([pasmo]=3 [z80asm]=4 [gnu-as]=5)
 [ -n "${command[$asm]:-}" ] || [ "$asm" = agree ] || { echo "interop: no such assembler: $asm"; exit 2; }
-if [ "$asm" != agree ] && ! command -v "${command[$asm]}" >/dev/null; then
-    echo "skipped: ${command[$asm]} is not installed (Debian: apt-get install ${package[$asm]})"
-    exit 77
-fi
 [ "$asm" = agree ] || echo "interop: $asm from ${package[$asm]} $(dpkg-query -W -f '${Version}' "${package[$asm]}" 2>/dev/null || echo '?')"
 
 # GNU as places ORG as an offset in its section: objcopy writes ORIGIN bytes
@@ -196,8 +192,22 @@ check_qm2asm() {
         if assemble error.asm error.bin >/dev/null 2>&1; then fail "qm2asm $asm: the error line $n assembles"; fi
     done
     grep -q ': error:' cannot.$asm.err || fail "qm2asm $asm: no error named in cannot.qm"
+    # The golden fixtures, damaged ones among them, are written, never refused
+    # or crashed on.  (Whether the assembler then takes a source that is
+    # certain depends on the program too: two of them use a name that they do
+    # not define, or define one twice.)
+    local fixture status certain=0
+    for fixture in "$root"/tests/fixtures/*.qm; do
+        status=0
+        "$build/qm2asm" "$asm" "$fixture" >fixture.asm 2>fixture.err || status=$?
+        case $status in
+        0) certain=$((certain + 1)) ;;
+        2) ;;
+        *) fail "qm2asm $asm: $(basename "$fixture"): status $status: $(head -3 fixture.err)" ;;
+        esac
+    done
     sli=
-    echo "interop: ok: qm2asm $asm: the example, the check's program, $(wc -l <rules.$asm.asm) lines of rules, $(grep -c ': error:' cannot.$asm.err) lines that stop it"
+    echo "interop: ok: qm2asm $asm: the example, the check's program, $(wc -l <rules.$asm.asm) lines of rules, $(grep -c ': error:' cannot.$asm.err) lines that stop it, $certain fixtures certain"
 }
 
 # Generated programs, each exported for the three assemblers with the lines
@@ -226,9 +236,6 @@ check_agreement() {
 }
 
 if [ "$asm" = agree ]; then
-    for tool in pasmo z80asm z80-unknown-coff-as; do
-        command -v $tool >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-    done
     check_agreement
     [ "$failures" -eq 0 ] || exit 1
     exit 0

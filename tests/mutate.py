@@ -206,8 +206,7 @@ def main(argv):
         print(f"mutate: {len(faults)} faults, in a copy at {src}", flush=True)
         # One build for all the faults, without link-time optimisation, which
         # would redo the whole program's code generation for every fault.
-        status, output = run(["cmake", "-B", "build", "-DCMAKE_BUILD_TYPE=None",
-                              "-DCMAKE_CXX_FLAGS=-O1"], src)
+        status, output = run(["cmake", "--preset", "mutate"], src)
         if status == 0:
             status, output = run(THE_TEST_COMMAND, src)
         if status != 0:

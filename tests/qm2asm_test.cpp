@@ -19,8 +19,7 @@ bytes certain_program() {
 
 TEST(Qm2asm, NamedFileRedirectAndPipeGiveTheSameSource) {
     std::string path = scratch_file("certain.qm", certain_program());
-    for (const char *script :
-         {R"(qm2asm z80asm "$IN")", R"(qm2asm z80asm <"$IN")", R"(cat "$IN" | qm2asm z80asm)"}) {
+    for (const std::string &script : three_inputs("qm2asm z80asm")) {
         SCOPED_TRACE(script);
         run_result r = run_on(path, script);
         EXPECT_EQ(r.out, "START:\tLD\tA,5&3\n\tRET\t\n");

@@ -33,7 +33,10 @@ std::string made_scratch_dir() {
     path.push_back('\0');
     if (mkdtemp(path.data()) == nullptr)
         throw std::runtime_error("cannot make a scratch folder from " + pattern);
-    return path.data();
+    /* The folder's own path, as strace -P and the kernel give it: a TMPDIR that
+       ends in "/" or passes through a link (macOS sets both) would be named
+       otherwise. */
+    return std::filesystem::canonical(path.data()).string();
 }
 
 /*

@@ -2,6 +2,7 @@
 #define QM2TXT_TESTS_RUN_H
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,18 @@ inline std::string failure(message m) {
 /* The two lines of a refused input that the program reports on standard output. */
 inline std::string refusal(message m) {
     return failure(m) + QM2TXT_USAGE + "\n";
+}
+
+/* The example file, and the folder of golden pairs NAME.qm and NAME.asm. */
+inline const std::string EXAMPLE = QM2TXT_SOURCE_DIR "/examples/hello.qm";
+inline const std::string FIXTURES = QM2TXT_SOURCE_DIR "/tests/fixtures/";
+
+/*
+ * The three ways a user hands a file, $IN in the script, to a command: named,
+ * standard input redirected from it, and a pipe.
+ */
+inline std::vector<std::string> three_inputs(const std::string &command) {
+    return {command + R"( "$IN")", command + R"( <"$IN")", R"(cat "$IN" | )" + command};
 }
 
 struct run_result {

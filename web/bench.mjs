@@ -16,7 +16,7 @@ const RUNS = 5;
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const work = scratch();
 const program = join(work.dir, 'large.qm');
-spawnSync(join(nativeBuild, 'bench', 'make_program'), [lines, '42', program]);
+spawnSync(join(nativeBuild, 'tests', 'support', 'make_program'), [lines, '42', program]);
 const bytes = readFileSync(program);
 console.log(`web bench: ${lines} lines, ${statSync(program).size} bytes`);
 

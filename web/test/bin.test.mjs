@@ -2,7 +2,7 @@
 // standard error and exit status, on a table of command lines.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { SourceFile, bin, byteFixtures, example, native, root, scratch, sh, str, tok, writeAll } from './helpers.mjs';
+import { bin, byteFixtures, example, generated, native, root, scratch, sh, writeAll } from './helpers.mjs';
 
 let work;
 before(() => {
@@ -28,18 +28,18 @@ const SAME = [
     ['the magic byte alone', 'qm2txt "$DIR/magic-only.qm"'],
     ['a file cut short', 'qm2txt "$DIR/hello-50.qm"'],
     ['a full disk', 'qm2txt "$IN" >/dev/full'],
-    ['every byte value', 'qm2txt "$DIR/every-byte.qm"'],
+    ['every byte value', 'qm2txt "$DIR/control-bytes.qm"'],
 ];
 
 /* What node cannot copy: each gives another status, and the program's own is asserted. */
 const DIFFERENT = [
     ['a closed standard output: node reopens it as /dev/null', 'qm2txt "$IN" >&-', { native: 1, bin: 0 }],
     ['a reader gone away: SIGPIPE kills the program, node gets EPIPE',
-        'qm2txt "$DIR/big.qm" | head -c 10 >/dev/null; exit ${PIPESTATUS[0]}', { native: 141, bin: 1 }],
+        'qm2txt "$BIG" | head -c 10 >/dev/null; exit ${PIPESTATUS[0]}', { native: 141, bin: 1 }],
 ];
 
-function run(command, script) {
-    return sh(`qm2txt() { ${command} "$@"; }\n${script}`, { IN: example, DIR: work.dir });
+function run(command, script, env = {}) {
+    return sh(`qm2txt() { ${command} "$@"; }\n${script}`, { IN: example, DIR: work.dir, ...env });
 }
 
 for (const [what, script] of SAME) {
@@ -53,26 +53,19 @@ for (const [what, script] of SAME) {
 }
 
 test('what node cannot copy, each as measured', () => {
-    writeAll(work.dir, { 'big.qm': bigFile() });
+    const [big] = generated(work.dir, 1, () => 200000);
     for (const [what, script, status] of DIFFERENT) {
-        assert.equal(run(`"${native}"`, script).status, status.native, `program: ${what}`);
-        assert.equal(run(`node "${bin}"`, script).status, status.bin, `bin: ${what}`);
+        assert.equal(run(`"${native}"`, script, { BIG: big }).status, status.native, `program: ${what}`);
+        assert.equal(run(`node "${bin}"`, script, { BIG: big }).status, status.bin, `bin: ${what}`);
     }
 });
-
-/* A listing of some megabytes, so that the reader is gone before it is written. */
-function bigFile() {
-    const f = new SourceFile();
-    for (let i = 0; i < 100000; i++) f.line(tok.DB, str('a string long enough to fill a pipe quickly'));
-    return f.endOfLines().file();
-}
 
 /* Runs the command with its standard output on a pseudo-terminal, and prints what it wrote. */
 const ON_A_TERMINAL = `python3 "${root}/tests/on_terminal.py"`;
 
 test('on a terminal the bin shows control bytes as the program does', (t) => {
     if (sh("python3 -c 'import pty; pty.openpty()'").status !== 0) return t.skip('no pseudo-terminal can be made here');
-    const terminal = (command) => sh(`${ON_A_TERMINAL} ${command} "$DIR/every-byte.qm"`, { DIR: work.dir });
+    const terminal = (command) => sh(`${ON_A_TERMINAL} ${command} "$DIR/control-bytes.qm"`, { DIR: work.dir });
     const expected = terminal(`"${native}"`);
     const actual = terminal(`node "${bin}"`);
     assert.match(expected.out.toString('latin1'), /\\x1B\]2;\\x07/);

@@ -1,7 +1,7 @@
 // What the tests of the page and the package share: the native program to
-// compare with, fixtures, scratch folders, and running commands.
+// compare with, the golden fixtures, scratch folders, and running commands.
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -33,79 +33,18 @@ export function nativeListing(path) {
     return spawnSync(native, [path], { maxBuffer: 1 << 30 }).stdout;
 }
 
-/*
- * Tokenised files built by name, as the C++ tests build them: records of
- * tokens, labels, the end marker and symbol entries.
- */
-export const tok = {
-    LD: 0x80, CALL: 0x83, RET: 0x84, JP: 0x85, DB: 0xc7, NOP: 0xbe,
-    A: 0x80, HL: 0x8b, COMMA: 0x02, SYMBOL: 0xc0, STRING: 0x22, COMMENT: 0x01,
-};
-export const dec = (v) => [0xe0, v & 0xff, v >> 8];
-export const hex = (v) => [0xe1, v & 0xff, v >> 8];
-export const sym = (i) => [tok.SYMBOL, i & 0xff, i >> 8];
-export const bytesOf = (s) => [...Buffer.from(s, 'latin1')];
-export const str = (s) => [tok.STRING, ...bytesOf(s), tok.STRING];
-export const comment = (s) => [tok.COMMENT, ...bytesOf(s)];
+/* The golden pairs NAME.qm and NAME.asm that the C++ fixture builder writes. */
+export const fixturesDir = join(root, 'tests', 'fixtures');
+export const goldenListing = (name) => readFileSync(join(fixturesDir, name.replace(/\.qm$/, '.asm')));
 
-export class SourceFile {
-    constructor() {
-        this.body = [];
-    }
-    line(...tokens) {
-        const rest = tokens.flat();
-        this.body.push(rest.length, ...rest);
-        return this;
-    }
-    label(index, ...tokens) {
-        const rest = [index & 0xff, index >> 8, ...tokens.flat()];
-        this.body.push(0x80 | rest.length, ...rest);
-        return this;
-    }
-    endOfLines() {
-        this.body.push(0xff);
-        return this;
-    }
-    symbol(name) {
-        const entry = bytesOf(name).concat(Array(8).fill(0)).slice(0, 8);
-        this.body.push(...entry);
-        return this;
-    }
-    raw(...bytes) {
-        this.body.push(...bytes.flat());
-        return this;
-    }
-    file() {
-        return Uint8Array.from([0xfd, ...this.body]);
-    }
-}
-
-/* Files whose listings hold every byte value, damaged files, and the example cut at every length. */
+/* The golden pairs' files, two refused files, and the example cut at every seventh length. */
 export function byteFixtures() {
-    const all = Array.from({ length: 256 }, (_, b) => b);
-    const fixtures = {
-        'every-byte.qm': new SourceFile()
-            .label(0, tok.DB, [tok.STRING, ...all.filter((b) => b !== 0x22).slice(0, 110)])
-            .line(comment(String.fromCharCode(...all.slice(0, 120))))
-            .line(comment(String.fromCharCode(...all.slice(120, 240))))
-            .line(comment(String.fromCharCode(...all.slice(240))), [])
-            .line(tok.JP, sym(0), tok.COMMA, sym(1), tok.COMMA, sym(9))
-            .endOfLines()
-            .symbol('\x1b]2;\x07')
-            .symbol('CR\rLF\n')
-            .file(),
-        'text-mode-traps.qm': new SourceFile()
-            .line(tok.DB, str('CR LF\r\nhere'), comment('and\r\nhere'))
-            .line(tok.DB, str('end\x1a'), comment('\x00\x1a of file'))
-            .line(tok.LD, tok.HL, tok.COMMA, hex(0x0a0d))
-            .endOfLines()
-            .file(),
-        'no-end-marker.qm': new SourceFile().label(0, tok.NOP).line(tok.JP, sym(0)).file(),
-        'cut-record.qm': Uint8Array.from([0xfd, 0x7e, 0xc7, 0x22, 0x61, 0x62]),
-        'magic-only.qm': Uint8Array.from([0xfd]),
-        'not-qelmar2.qm': Uint8Array.from([0xfc, 0xff]),
-        'empty.qm': new Uint8Array(0),
-    };
+    const fixtures = {};
+    for (const name of readdirSync(fixturesDir).filter((n) => n.endsWith('.qm'))) {
+        fixtures[name] = readFileSync(join(fixturesDir, name));
+    }
+    fixtures['not-qelmar2.qm'] = Uint8Array.from([0xfc, 0xff]);
+    fixtures['empty.qm'] = new Uint8Array(0);
     const hello = readFileSync(example);
     for (let n = 1; n < hello.length; n += 7) fixtures[`hello-${n}.qm`] = hello.subarray(0, n);
     fixtures['hello.qm'] = hello;
@@ -127,7 +66,7 @@ export function generated(dir, count, lines) {
     const files = [];
     for (let seed = 1; seed <= count; seed++) {
         const path = join(dir, `generated-${seed}.qm`);
-        const r = spawnSync(join(nativeBuild, 'bench', 'make_program'), [String(lines(seed)), String(seed), path]);
+        const r = spawnSync(join(nativeBuild, 'tests', 'support', 'make_program'), [String(lines(seed)), String(seed), path]);
         if (r.status !== 0) throw new Error(`make_program failed: ${r.stderr}`);
         files.push(path);
     }

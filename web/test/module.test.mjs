@@ -1,21 +1,23 @@
 // The package's function against the native program, byte for byte.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { createRequire } from 'node:module';
 import { after, before, test } from 'node:test';
-import { byteFixtures, generated, native, nativeListing, npmDir, scratch, sh, writeAll } from './helpers.mjs';
+import { byteFixtures, fixturesDir, generated, goldenListing, native, nativeListing, npmDir, scratch, sh, writeAll } from './helpers.mjs';
 
 const { list } = createRequire(import.meta.url)(npmDir);
 let work;
 before(() => (work = scratch()));
 after(() => work.remove());
 
-test('byte fixtures list as the native program lists them', async () => {
+test('the fixtures list as the native program lists them, the golden pairs as written', async () => {
     const paths = writeAll(work.dir, byteFixtures());
     for (const [name, path] of Object.entries(paths)) {
         const r = await list(readFileSync(path));
         const expected = sh('"$QM2TXT" "$IN"', { QM2TXT: native, IN: path });
         assert.equal(r.status, expected.status, name);
+        if (existsSync(join(fixturesDir, name))) assert.deepEqual(Buffer.from(r.listing), goldenListing(name), name);
         if (r.status === 0) assert.deepEqual(Buffer.from(r.listing), expected.out, name);
         else assert.equal(`qm2txt: ${r.message}\nusage: qm2txt <file>\n`, expected.out.toString(), name);
     }

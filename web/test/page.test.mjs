@@ -24,7 +24,7 @@ before(async () => {
     alone = join(work.dir, 'alone', 'index.html');
     copyFileSync(page, alone);
     const fixtures = byteFixtures();
-    const chosen = ['hello.qm', 'every-byte.qm', 'text-mode-traps.qm', 'not-qelmar2.qm', 'empty.qm', 'magic-only.qm', 'no-end-marker.qm', 'hello-50.qm'];
+    const chosen = ['hello.qm', 'control-bytes.qm', 'text-mode-traps.qm', 'not-qelmar2.qm', 'empty.qm', 'magic-only.qm', 'no-end-marker.qm', 'hello-50.qm'];
     files = Object.values(writeAll(work.dir, Object.fromEntries(chosen.map((n) => [n, fixtures[n]]))));
     files.push(...generated(work.dir, 4, (seed) => 2000 * seed));
     server = createServer((request, response) => {
