@@ -1,51 +1,175 @@
 /*
- * The WebAssembly entry of the page and the npm package: lists a file that
- * JavaScript copied into the module's memory, through the same core function
- * as the program, into a memory stream that JavaScript then reads.
+ * The WebAssembly entry of the page and the npm package: lists or converts a
+ * file that JavaScript copied into the module's memory, through the same core
+ * functions as the programs, into buffers that JavaScript then reads.
  */
 
+#include <sys/types.h>
+
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <emscripten/emscripten.h>
 
 #include "listing/listing.h"
 #include "listing/messages.h"
+#include "qm2asm/convert.h"
 
 namespace {
 
-char *listing = nullptr;
-std::size_t listing_size = 0;
+/*
+ * What a stream wrote, in memory.  The C library's own memory stream cannot
+ * be used: musl's reports a write that found no memory as a short write
+ * without marking the stream, and its flush then succeeds, so a listing cut
+ * short would look complete.  This one fails the write, which marks the
+ * stream, and the core sees the failure as it would on a full disk.
+ */
+struct growing_buffer {
+    char *data;
+    std::size_t size;
+    std::size_t capacity;
+    /* At most this many bytes are kept, when not 0; the stream fails past them. */
+    std::size_t limit;
+    bool cut;
+    /* The line ends written, which the page shows as the listing's lines. */
+    std::size_t lines;
+};
+
+/* The listing or the source, and the lines that qm2asm names. */
+growing_buffer outputs[2];
+
+void release(growing_buffer &b) {
+    std::free(b.data);
+    b = growing_buffer{};
+}
+
+bool grow(growing_buffer &b, std::size_t more) {
+    if (more > SIZE_MAX - b.size)
+        return false;
+    const std::size_t needed = b.size + more;
+    std::size_t wanted = std::max(needed, b.capacity <= SIZE_MAX / 2 ? 2 * b.capacity : SIZE_MAX);
+    char *grown = static_cast<char *>(std::realloc(b.data, wanted));
+    if (grown == nullptr && wanted > needed)
+        grown = static_cast<char *>(std::realloc(b.data, wanted = needed));
+    if (grown == nullptr)
+        return false;
+    b.data = grown;
+    b.capacity = wanted;
+    return true;
+}
+
+std::size_t line_ends(const char *bytes, std::size_t count) {
+    std::size_t lines = 0;
+    for (const char *end = bytes + count;
+         (bytes = static_cast<const char *>(std::memchr(bytes, '\n', end - bytes))) != nullptr;
+         ++bytes)
+        ++lines;
+    return lines;
+}
+
+/* Keeps what fits under the limit; a write past it fails, which ends the listing there. */
+ssize_t append(void *cookie, const char *bytes, std::size_t count) {
+    growing_buffer &b = *static_cast<growing_buffer *>(cookie);
+    std::size_t kept = count;
+    if (b.limit != 0 && count > b.limit - b.size) {
+        kept = b.limit - b.size;
+        b.cut = true;
+    }
+    if (kept > b.capacity - b.size && !grow(b, kept))
+        return -1;
+    std::memcpy(b.data + b.size, bytes, kept);
+    b.size += kept;
+    b.lines += line_ends(bytes, kept);
+    return kept == count ? static_cast<ssize_t>(count) : -1;
+}
+
+/*
+ * A stream into the buffer, which starts at the size expected, so that a
+ * listing of the usual size is never copied as it grows.
+ */
+std::FILE *open_buffer(growing_buffer &b, std::size_t expected, char *stream_buffer,
+                       std::size_t stream_buffer_size, std::size_t limit = 0) {
+    release(b);
+    b.limit = limit;
+    if (limit != 0)
+        expected = std::min(expected, limit);
+    b.data = static_cast<char *>(std::malloc(expected));
+    b.capacity = b.data != nullptr ? expected : 0;
+    std::FILE *out = fopencookie(&b, "w", cookie_io_functions_t{nullptr, append, nullptr, nullptr});
+    if (out != nullptr)
+        std::setvbuf(out, stream_buffer, _IOFBF, stream_buffer_size);
+    return out;
+}
+
+/* A listing is about one and a half times its file; twice leaves room. */
+std::size_t expected_listing(std::size_t size) {
+    return size <= (SIZE_MAX - 4096) / 2 ? 2 * size + 4096 : size;
+}
+
+/* Whether the stream could be closed after all its writes went through. */
+bool closed(std::FILE *out) {
+    return std::fclose(out) == 0;
+}
+
+char listing_buffer[64 * 1024];
+char findings_buffer[4 * 1024];
 
 } // namespace
 
 extern "C" {
 
-/* Frees the last listing. */
+/* Frees the last listing, or the last source and its named lines. */
 EMSCRIPTEN_KEEPALIVE void qm2txt_release() {
-    std::free(listing);
-    listing = nullptr;
-    listing_size = 0;
+    for (growing_buffer &b : outputs)
+        release(b);
 }
 
 /*
- * Lists the file's bytes; `visible` asks for the form shown on a terminal.
+ * Lists the file's bytes; `visible` asks for the form shown on a terminal, and
+ * a `limit` other than 0 keeps only the listing's first bytes, for a screen.
  * Returns the list_status as a number: 0 listed, 1 not a qelmar2 file, 2 the
- * listing could not be written (memory ran out).
+ * listing could not be written (memory ran out, or the limit was reached:
+ * qm2txt_output_cut then says so).
  */
-EMSCRIPTEN_KEEPALIVE int qm2txt_list(const unsigned char *file, std::size_t size, int visible) {
+EMSCRIPTEN_KEEPALIVE int qm2txt_list(const unsigned char *file, std::size_t size, int visible,
+                                     std::size_t limit) {
     qm2txt_release();
-    std::FILE *out = open_memstream(&listing, &listing_size);
+    std::FILE *out = open_buffer(outputs[0], expected_listing(size), listing_buffer,
+                                 sizeof listing_buffer, limit);
     if (out == nullptr)
         return static_cast<int>(list_status::output_failed);
-    /* The C library's own buffer for the stream is small: a larger one means fewer copies. */
-    static char buffer[64 * 1024];
-    std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
     list_status status =
         list_file(file, size, sink{out, visible != 0 ? byte_form::visible : byte_form::exact});
-    if (std::fclose(out) != 0 && status == list_status::listed)
+    if (!closed(out) && status == list_status::listed)
         status = list_status::output_failed;
+    return static_cast<int>(status);
+}
+
+/*
+ * Converts the file's bytes to source for the assembler named; the lines
+ * named go to the second output as FILE:LINE: message, with the name given.
+ * Returns the convert_status as a number (0 certain, 1 named, 2 not a qelmar2
+ * file, 3 the output could not be written), or -1 for an unknown assembler.
+ */
+EMSCRIPTEN_KEEPALIVE int qm2txt_convert(const unsigned char *file, std::size_t size,
+                                        const char *assembler, const char *file_name) {
+    qm2txt_release();
+    const target *t = find_target(assembler);
+    if (t == nullptr)
+        return -1;
+    std::FILE *out =
+        open_buffer(outputs[0], expected_listing(size), listing_buffer, sizeof listing_buffer);
+    std::FILE *err = open_buffer(outputs[1], 4096, findings_buffer, sizeof findings_buffer);
+    convert_status status = convert_status::output_failed;
+    if (out != nullptr && err != nullptr)
+        status = convert_file(file, size, *t, out, diagnostics{err, file_name});
+    bool written = (out == nullptr || closed(out)) && (err == nullptr || closed(err));
+    if (!written && status != convert_status::not_qelmar2)
+        status = convert_status::output_failed;
     return static_cast<int>(status);
 }
 
@@ -61,15 +185,25 @@ EMSCRIPTEN_KEEPALIVE const char *qm2txt_status_message(int status) {
     return message_text(message_for(static_cast<list_status>(status)));
 }
 
-EMSCRIPTEN_KEEPALIVE const char *qm2txt_usage() {
-    return QM2TXT_USAGE;
+/* The usage line of qm2txt (0) or of qm2asm (1). */
+EMSCRIPTEN_KEEPALIVE const char *qm2txt_usage(int program) {
+    return program == 1 ? QM2ASM_USAGE : QM2TXT_USAGE;
 }
 
-EMSCRIPTEN_KEEPALIVE const char *qm2txt_listing() {
-    return listing;
+/* The bytes of the listing or the source (0), or of the named lines (1). */
+EMSCRIPTEN_KEEPALIVE const char *qm2txt_output(int which) {
+    return outputs[which == 1].data;
 }
 
-EMSCRIPTEN_KEEPALIVE std::size_t qm2txt_listing_size() {
-    return listing_size;
+EMSCRIPTEN_KEEPALIVE std::size_t qm2txt_output_size(int which) {
+    return outputs[which == 1].size;
+}
+
+EMSCRIPTEN_KEEPALIVE std::size_t qm2txt_output_lines(int which) {
+    return outputs[which == 1].lines;
+}
+
+EMSCRIPTEN_KEEPALIVE int qm2txt_output_cut(int which) {
+    return outputs[which == 1].cut ? 1 : 0;
 }
 }

@@ -1,10 +1,11 @@
 'use strict';
 /*
  * qm2txt for JavaScript: lists a qelmar2 tokenised Z80 source file's bytes as
- * the native program does, through the same core compiled to WebAssembly.
+ * the native qm2txt does, and converts them for an assembler as qm2asm does,
+ * through the same core compiled to WebAssembly.
  */
 const createModule = require('./qm2txt-module.js');
-const { start, listWith, messagesOf } = require('./lister.js');
+const { start, listWith, convertWith, messagesOf } = require('./lister.js');
 
 let started = null;
 
@@ -14,28 +15,44 @@ function startedModule() {
 }
 
 /* The file's bytes as a Uint8Array (a Buffer is one), from an ArrayBuffer too. */
-function bytesOf(bytes) {
+function bytesOf(bytes, caller) {
     if (bytes instanceof Uint8Array) return bytes;
     if (bytes instanceof ArrayBuffer) return new Uint8Array(bytes);
-    throw new TypeError('qm2txt: list() needs the file as a Uint8Array, a Buffer or an ArrayBuffer');
+    throw new TypeError(`qm2txt: ${caller}() needs the file as a Uint8Array, a Buffer or an ArrayBuffer`);
 }
 
 /*
  * list(bytes, { terminal }) resolves to { status, listing, message }: the
  * program's exit status (0 or 1), the listing's bytes (a Uint8Array) and its
- * message ('' after a listing, else "not a qelmar2 file" or "cannot write
- * output").  With `terminal`, bytes that a terminal would act on are written
- * as \xNN, as the program writes them on a terminal.  Anything but a
- * Uint8Array or an ArrayBuffer throws a TypeError.
+ * message ('' after a listing, else "not a qelmar2 file", "cannot read file"
+ * or "cannot write output").  With `terminal`, bytes that a terminal would act
+ * on are written as \xNN, as the program writes them on a terminal.  Anything
+ * but a Uint8Array or an ArrayBuffer throws a TypeError.
  */
 async function list(bytes, options = {}) {
-    const file = bytesOf(bytes);
-    return listWith(await startedModule(), file, Boolean(options.terminal));
+    const file = bytesOf(bytes, 'list');
+    const { status, listing, message } = listWith(await startedModule(), file, Boolean(options.terminal));
+    return { status, listing, message };
 }
 
-/* Resolves to the program's message texts and its usage line, as the core holds them. */
+/*
+ * convert(bytes, { assembler, fileName }) resolves to { status, source,
+ * message, named, lines }: qm2asm's exit status (0 every line certain, 2 some
+ * lines named, 1 refused), the source's bytes for the assembler ('pasmo',
+ * 'z80asm' or 'gnu-as'), the message when refused, the named lines as qm2asm
+ * writes them on standard error (FILE is `fileName`, '<stdin>' unless given),
+ * and the same as [{ line, message }].
+ */
+async function convert(bytes, options = {}) {
+    const file = bytesOf(bytes, 'convert');
+    const fileName = options.fileName === undefined ? '<stdin>' : String(options.fileName);
+    const { status, source, message, named, lines } = convertWith(await startedModule(), file, String(options.assembler), fileName);
+    return { status, source, message, named, lines };
+}
+
+/* Resolves to the programs' message texts and their usage lines, as the core holds them. */
 async function messages() {
     return messagesOf(await startedModule());
 }
 
-module.exports = { list, messages };
+module.exports = { list, convert, messages };

@@ -1,7 +1,8 @@
 /*
- * The one wrapper of the WebAssembly module, shared by the page's worker, the
- * npm package's function and its bin.  The module lists a file's bytes through
- * the same core function as the native program.
+ * The one wrapper of the WebAssembly module, shared by the page's worker and
+ * the npm package's functions and commands.  The module lists a file's bytes,
+ * or converts them for an assembler, through the same core functions as the
+ * native programs.
  */
 (function (root, define) {
     if (typeof module === 'object' && module.exports) module.exports = define();
@@ -9,55 +10,125 @@
 })(this, function () {
     'use strict';
 
-    /* The core's list_status, by its number. */
+    /* The core's list_status and convert_status, by their numbers. */
     const LISTED = 0;
+    const CONVERT = { certain: 0, named: 1, notQelmar2: 2, outputFailed: 3, unknownAssembler: -1 };
 
     /* The numbers of the messages in the core's list. */
-    const MESSAGE = { syntaxError: 0, cannotOpenFile: 1, notQelmar2File: 2, cannotReadFile: 3, cannotWriteOutput: 4 };
+    const MESSAGE = {
+        syntaxError: 0, cannotOpenFile: 1, notQelmar2File: 2, cannotReadFile: 3, cannotWriteOutput: 4,
+        unknownAssembler: 5,
+    };
+
+    /* The module's sizes and addresses are 32-bit unsigned: JavaScript sees those past 2 GiB as negative. */
+    const unsigned = (value) => value >>> 0;
+
+    /* The largest file that the module's 32-bit lengths can hold; memory may hold less. */
+    const MAX_INPUT = 0xffffffff;
 
     /* A text that the module holds, ended by a NUL byte. */
     function textAt(module, at) {
+        at = unsigned(at);
         const end = module.HEAPU8.indexOf(0, at);
         return new TextDecoder().decode(module.HEAPU8.subarray(at, end));
     }
 
-    /* The texts of the program's messages and its usage line, read from the core's list. */
+    /* The texts of the programs' messages and their usage lines, read from the core's list. */
     function messagesOf(module) {
         const texts = {};
         for (const [name, id] of Object.entries(MESSAGE)) texts[name] = textAt(module, module._qm2txt_message(id));
-        texts.usage = textAt(module, module._qm2txt_usage());
+        texts.usage = textAt(module, module._qm2txt_usage(0));
+        texts.qm2asmUsage = textAt(module, module._qm2txt_usage(1));
         return texts;
     }
 
+    /* The bytes in the module's memory, or 0 where they cannot be held there. */
     function copyIn(module, bytes) {
-        const at = module._malloc(Math.max(bytes.length, 1));
+        if (!(bytes.length <= MAX_INPUT)) return 0;
+        const at = unsigned(module._malloc(Math.max(bytes.length, 1)));
         if (at === 0) return 0;
         module.HEAPU8.set(bytes, at);
         return at;
     }
 
+    /* A NUL-ended text in the module's memory. */
+    function textIn(module, text) {
+        const bytes = new TextEncoder().encode(text + '\0');
+        const at = unsigned(module._malloc(bytes.length));
+        if (at !== 0) module.HEAPU8.set(bytes, at);
+        return at;
+    }
+
     /* Memory may have grown during the call, so the view is taken afresh here. */
-    function copyOutListing(module) {
-        const at = module._qm2txt_listing();
-        const listing = module.HEAPU8.slice(at, at + module._qm2txt_listing_size());
+    function output(module, which) {
+        const at = unsigned(module._qm2txt_output(which));
+        return module.HEAPU8.slice(at, at + unsigned(module._qm2txt_output_size(which)));
+    }
+
+    function takeOutputs(module) {
+        const outputs = [output(module, 0), output(module, 1)];
         module._qm2txt_release();
-        return listing;
+        return outputs;
     }
 
     /*
      * Lists a file's bytes (a Uint8Array).  `visible` asks for the form shown
      * on a terminal, with bytes that a terminal would act on written as \xNN.
      * Returns the exit status, the listing's bytes, and the message that the
-     * program would give ('' after a listing).
+     * program would give ('' after a listing).  A file too large for the
+     * module is not read: "cannot read file".  With a `limit`, only the
+     * listing's first bytes are written, for a screen: `cut` says whether
+     * there was more.
      */
-    function listWith(module, bytes, visible) {
+    function listWith(module, bytes, visible, limit = 0) {
         const input = copyIn(module, bytes);
         if (input === 0) return { status: 1, listing: new Uint8Array(0), message: messagesOf(module).cannotReadFile };
-        const status = module._qm2txt_list(input, bytes.length, visible ? 1 : 0);
+        const status = module._qm2txt_list(input, bytes.length, visible ? 1 : 0, limit);
         module._free(input);
-        const listing = copyOutListing(module);
-        if (status === LISTED) return { status: 0, listing, message: '' };
-        return { status: 1, listing, message: textAt(module, module._qm2txt_status_message(status)) };
+        const cut = module._qm2txt_output_cut(0) === 1;
+        const lines = unsigned(module._qm2txt_output_lines(0));
+        const [listing] = takeOutputs(module);
+        if (status === LISTED || cut) return { status: 0, listing, message: '', lines, cut };
+        return { status: 1, listing, message: textAt(module, module._qm2txt_status_message(status)), lines, cut };
+    }
+
+    /* The named lines, FILE:LINE: message each, as records. */
+    function namedLines(text, fileName) {
+        return text.split('\n').filter(Boolean).map((line) => {
+            const rest = line.slice(fileName.length + 1);
+            const colon = rest.indexOf(': ');
+            return { line: Number(rest.slice(0, colon)), message: rest.slice(colon + 2) };
+        });
+    }
+
+    /*
+     * Converts a file's bytes for the assembler ('pasmo', 'z80asm' or
+     * 'gnu-as'), as qm2asm does.  Returns the exit status (0 every line
+     * certain, 2 some lines named, 1 refused or failed), the source's bytes,
+     * the message ('' unless the status is 1), the named lines as the program
+     * writes them on standard error (`named`, with `fileName` as FILE), and
+     * the same as records of line number and message (`lines`).
+     */
+    function convertWith(module, bytes, assembler, fileName) {
+        const texts = messagesOf(module);
+        const failed = (message) => ({ status: 1, source: new Uint8Array(0), message, named: '', lines: [] });
+        if (!['pasmo', 'z80asm', 'gnu-as'].includes(assembler)) return failed(texts.unknownAssembler);
+        const input = copyIn(module, bytes);
+        if (input === 0) return failed(texts.cannotReadFile);
+        const names = [textIn(module, assembler), textIn(module, fileName)];
+        const status = names.includes(0)
+            ? CONVERT.outputFailed
+            : module._qm2txt_convert(input, bytes.length, names[0], names[1]);
+        for (const at of [input, ...names]) module._free(at);
+        const lines = unsigned(module._qm2txt_output_lines(0));
+        const [source, said] = takeOutputs(module);
+        if (status === CONVERT.notQelmar2) return failed(texts.notQelmar2File);
+        if (status === CONVERT.outputFailed) return { ...failed(texts.cannotWriteOutput), source };
+        const named = new TextDecoder().decode(said);
+        return {
+            status: status === CONVERT.named ? 2 : 0, source, message: '', named, lines: namedLines(named, fileName),
+            lineCount: lines,
+        };
     }
 
     /*
@@ -70,10 +141,10 @@
         return Promise.resolve(made && made.ready ? made.ready : made);
     }
 
-    /* The two lines that the program writes on standard output for a refused input. */
-    function refusal(texts, message) {
-        return 'qm2txt: ' + message + '\n' + texts.usage + '\n';
+    /* The two lines that the program writes for a refused input, with its usage line. */
+    function refusal(texts, message, program = 'qm2txt') {
+        return `${program}: ${message}\n${program === 'qm2asm' ? texts.qm2asmUsage : texts.usage}\n`;
     }
 
-    return { start, listWith, messagesOf, refusal };
+    return { start, listWith, convertWith, messagesOf, refusal, MAX_INPUT };
 });

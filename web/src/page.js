@@ -1,65 +1,64 @@
 'use strict';
 /*
- * The page: files chosen or dropped are listed one by one in a worker, each
- * shown with its download, and all of them offered at the end as one zip.
+ * The page: files chosen or dropped are listed one by one in a worker, as
+ * stored or written for an assembler, each shown with its download; the
+ * whole batch is offered as one zip, made when it is asked for.
  */
 
 const $ = (id) => document.getElementById(id);
-const source = $('worker-source').textContent;
-const worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+const MAX_INPUT = 0xffffffff;
+const FORMS = { listing: 'as stored', pasmo: 'for pasmo', z80asm: 'for z80asm', 'gnu-as': 'for GNU as' };
+
+let worker = null;
+let texts = null;
 const pending = new Map();
 let nextId = 0;
 let batch = Promise.resolve();
+/* What the page shows now: its files, their listings' blobs and names, and the URLs to revoke. */
+let shown = { files: [], listed: [], urls: [], archive: null };
 
 /* When the module was ready, in milliseconds since navigation began, for the benchmark. */
 window.qm2txtReadyAt = null;
 
-worker.onmessage = ({ data }) => {
+const say = (text) => ($('status').textContent = text);
+
+/* A worker that dies answers every request it held with the error, and a new one takes its place. */
+function startWorker() {
+    const source = $('worker-source').textContent;
+    const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+    worker = new Worker(url);
+    URL.revokeObjectURL(url);
+    worker.onmessage = ({ data }) => answer(data);
+    worker.onerror = (event) => {
+        event.preventDefault();
+        for (const { resolve } of pending.values()) resolve({ kind: 'failed', error: event.message || 'the lister stopped' });
+        pending.clear();
+        if (!texts) say('The lister could not start in this browser.');
+        startWorker();
+    };
+}
+
+function answer(data) {
     if (data.kind === 'ready') {
-        window.qm2txtReadyAt = performance.now();
-        $('state').textContent = 'Ready: choose or drop files.';
+        texts = data.texts;
+        window.qm2txtReadyAt = window.qm2txtReadyAt ?? performance.now();
+        if (document.body.dataset.ready !== 'yes') say('Ready: choose or drop files.');
         document.body.dataset.ready = 'yes';
         return;
     }
-    const id = data.kind === 'zip' ? 'zip' : data.id;
-    pending.get(id)(data);
-    pending.delete(id);
-};
-worker.onerror = () => {
-    $('state').textContent = 'The lister could not start in this browser.';
-};
+    const asked = pending.get(data.id);
+    if (!asked) return;
+    if (data.kind === 'progress') return asked.progress(data);
+    pending.delete(data.id);
+    asked.resolve(data);
+}
 
-function ask(id, message, transfer) {
+function ask(message, transfer = [], progress = () => {}) {
+    const id = nextId++;
     return new Promise((resolve) => {
-        pending.set(id, resolve);
-        worker.postMessage(message, transfer);
+        pending.set(id, { resolve, progress });
+        worker.postMessage({ ...message, id }, transfer);
     });
-}
-
-/* game.qm lists as game.asm; names met before in the batch get a number. */
-function listingName(fileName, taken) {
-    const base = fileName.replace(/\.[^.]*$/, '') || fileName;
-    let name = base + '.asm';
-    for (let n = 2; taken.has(name); n++) name = `${base}-${n}.asm`;
-    taken.add(name);
-    return name;
-}
-
-/* The screen form: the \xNN that the module wrote for a byte is marked. */
-function showListing(pre, text) {
-    const parts = text.split(/(\\x[0-9A-F]{2})/);
-    const fragment = document.createDocumentFragment();
-    parts.forEach((part, i) => {
-        if (i % 2 === 0) {
-            if (part) fragment.append(part);
-            return;
-        }
-        const mark = document.createElement('span');
-        mark.className = 'ctl';
-        mark.textContent = part;
-        fragment.append(mark);
-    });
-    pre.append(fragment);
 }
 
 function element(tag, props, ...children) {
@@ -68,94 +67,190 @@ function element(tag, props, ...children) {
     return e;
 }
 
-function showResult(fileName, name, result) {
-    const heading = element('h2', {}, element('span', { className: 'name', textContent: fileName }));
-    const section = element('section', { className: 'result' }, heading);
-    section.dataset.file = fileName;
-    section.dataset.ms = result.ms.toFixed(1);
-    if (result.status !== 0) {
-        heading.append(element('span', { className: 'refused message', textContent: result.message }));
-        $('results').append(section);
-        return;
+/* The screen form, with each \xNN that stands for one byte marked. */
+function marked(text, marks) {
+    const fragment = document.createDocumentFragment();
+    let at = 0;
+    for (const mark of marks) {
+        if (mark > at) fragment.append(text.slice(at, mark));
+        fragment.append(element('span', { className: 'ctl', textContent: text.slice(mark, mark + 4) }));
+        at = mark + 4;
     }
-    const link = element('a', {
-        className: 'download',
-        href: URL.createObjectURL(new Blob([result.listing], { type: 'text/plain' })),
-        download: name,
-        textContent: `Download ${name}`,
+    if (at < text.length) fragment.append(text.slice(at));
+    return fragment;
+}
+
+/* The source with each named line marked, its message in its title. */
+function withNamedLines(text, named) {
+    const byLine = new Map();
+    for (const { line, message } of named) byLine.set(line, [...(byLine.get(line) || []), message]);
+    const fragment = document.createDocumentFragment();
+    text.split(/(?<=\n)/).forEach((line, i) => {
+        const messages = byLine.get(i + 1);
+        if (!messages) return fragment.append(line);
+        const mark = element('mark', { className: 'named', title: messages.join('\n'), textContent: line });
+        mark.dataset.line = String(i + 1);
+        fragment.append(mark);
     });
-    const lines = `${result.lines} line${result.lines === 1 ? '' : 's'}`;
-    heading.append(element('span', { className: 'note', textContent: lines }), link);
+    return fragment;
+}
+
+function namedList(named) {
+    const list = element('ol', { className: 'named-lines' });
+    for (const { line, message } of named) list.append(element('li', { textContent: `line ${line}: ${message}` }));
+    return element('details', {}, element('summary', { textContent: 'What each named line says' }), list);
+}
+
+function refusedSection(section, heading, result) {
+    heading.append(element('span', { className: 'refused message', textContent: result.message }));
+    return section;
+}
+
+function listedSection(section, heading, file, names, result, form) {
+    const blob = new Blob([result.output], { type: 'text/plain' });
+    const url = URL.createObjectURL(blob);
+    shown.urls.push(url);
+    shown.listed.push({ entry: names.entry, blob });
+    const link = element('a', { className: 'download', href: url, download: names.download, textContent: `Download ${names.download}` });
+    const note = `${result.lines} line${result.lines === 1 ? '' : 's'}` +
+        (form === 'listing' ? '' : `, ${result.named.length} named`);
+    heading.append(element('span', { className: 'note', textContent: note }), link);
+    if (result.named.length > 0) section.append(namedList(result.named));
     const pre = element('pre', { tabIndex: 0 });
-    pre.setAttribute('aria-label', `Listing of ${fileName}`);
-    showListing(pre, result.shown);
+    pre.setAttribute('aria-label', `${form === 'listing' ? 'Listing' : 'Source'} of ${file.name}`);
+    pre.append(form === 'listing' ? marked(result.shown, result.marks) : withNamedLines(result.shown, result.named));
     section.append(pre);
-    if (result.cut) section.append(element('p', { className: 'note', textContent: 'The screen shows the first megabyte; the download holds the whole listing.' }));
-    $('results').append(section);
+    if (result.cut) section.append(element('p', { className: 'note', textContent: 'The screen shows the first megabyte; the download holds the whole of it.' }));
+    return section;
+}
+
+function showResult(file, names, result, form) {
+    const heading = element('h2', {}, element('span', { className: 'name', textContent: file.name }));
+    const section = element('section', { className: 'result' }, heading);
+    section.dataset.file = file.name;
+    section.dataset.ms = (result.ms ?? 0).toFixed(1);
+    $('results').append(result.status === 1 ? refusedSection(section, heading, result)
+        : listedSection(section, heading, file, names, result, form));
+}
+
+/* A file that cannot be read, or is too large for the module, is "cannot read file", and the batch goes on. */
+async function listOne({ file }, form) {
+    if (file.size > MAX_INPUT) return { status: 1, message: texts.cannotReadFile };
+    let bytes;
+    try {
+        bytes = await file.arrayBuffer();
+    } catch {
+        return { status: 1, message: texts.cannotReadFile };
+    }
+    const result = await ask({ kind: 'list', bytes, form, name: file.name }, [bytes]);
+    return result.kind === 'failed' ? { status: 1, message: texts.cannotReadFile } : result;
+}
+
+/* What the last batch showed is let go before the next is shown: its URLs, blobs and archive. */
+function replaceShown(files) {
+    for (const url of shown.urls) URL.revokeObjectURL(url);
+    shown = { files, listed: [], urls: [], archive: null };
+    $('results').replaceChildren();
+    $('all').hidden = true;
+}
+
+function summary(count, refused, form) {
+    const written = form === 'listing' ? 'listed' : `written ${FORMS[form]}`;
+    const listed = `${count - refused.length} of ${count} file${count === 1 ? '' : 's'} ${written}`;
+    return refused.length === 0 ? listed : `${listed}; refused: ${refused.join(', ')}`;
 }
 
 async function listFiles(files) {
-    const taken = new Set();
-    const listed = [];
-    $('results').replaceChildren();
+    replaceShown(files);
+    const form = $('form').value;
+    const take = qm2txtNames.nameTaker();
+    const refused = [];
     $('batch').hidden = false;
-    $('all').hidden = true;
     $('progress').max = files.length;
-    for (const [i, file] of files.entries()) {
+    for (const [i, entry] of files.entries()) {
         $('progress').value = i;
-        $('count').textContent = `Listing ${i + 1} of ${files.length}: ${file.name}`;
-        const bytes = await file.arrayBuffer();
-        const id = nextId++;
-        const result = await ask(id, { kind: 'list', id, bytes }, [bytes]);
-        const name = listingName(file.name, taken);
-        showResult(file.name, name, result);
-        if (result.status === 0) listed.push({ name, listing: result.listing });
+        say(`Listing ${i + 1} of ${files.length}: ${entry.file.name}`);
+        const result = await listOne(entry, form);
+        showResult(entry.file, take(entry.file.name, entry.folders), result, form);
+        if (result.status === 1) refused.push(`${entry.file.name} (${result.message})`);
     }
     $('progress').value = files.length;
-    $('count').textContent = `${listed.length} of ${files.length} file${files.length === 1 ? '' : 's'} listed`;
-    if (listed.length > 0) {
-        const { archive } = await ask('zip', { kind: 'zip', files: listed }, listed.map((f) => f.listing.buffer));
-        const all = $('all');
-        all.href = URL.createObjectURL(new Blob([archive], { type: 'application/zip' }));
-        all.hidden = false;
-    }
+    say(summary(files.length, refused, form));
+    $('all').hidden = shown.listed.length === 0;
     document.body.dataset.listed = String(Number(document.body.dataset.listed || 0) + 1);
 }
 
+/* Batches are listed one after another; one that fails says so, and the next is listed all the same. */
 function queue(files) {
     if (files.length === 0) return;
-    batch = batch.then(() => listFiles(files));
+    batch = batch.then(() => listFiles(files)).catch((error) => say(`The batch stopped: ${error.message || error}`));
 }
 
-/* The files of a dropped folder, and of the folders in it. */
-async function filesOf(entry) {
-    if (entry.isFile) return [await new Promise((resolve, reject) => entry.file(resolve, reject))];
+function download(url, name) {
+    const a = element('a', { href: url, download: name });
+    document.body.append(a);
+    a.click();
+    a.remove();
+}
+
+/* The archive is made when it is first asked for, with the progress shown. */
+async function downloadAll() {
+    const current = shown;
+    if (!current.archive) {
+        const files = [];
+        for (const { entry, blob } of current.listed) files.push({ name: entry, bytes: await blob.arrayBuffer() });
+        $('progress').max = files.length;
+        const progress = ({ done, total }) => {
+            $('progress').value = done;
+            say(`Making the zip: ${done} of ${total} files`);
+        };
+        const made = await ask({ kind: 'zip', files }, files.map((f) => f.bytes), progress);
+        if (made.kind === 'failed') return say(`The zip could not be made: ${made.error}`);
+        if (current !== shown) return;
+        current.archive = URL.createObjectURL(made.archive);
+        current.urls.push(current.archive);
+        say(`The zip of ${files.length} file${files.length === 1 ? '' : 's'} is made.`);
+    }
+    download(current.archive, 'listings.zip');
+}
+
+/* The files of a dropped folder, and of the folders in it, each with the folders it is in. */
+async function filesOf(entry, folders = []) {
+    if (entry.isFile) return [{ file: await new Promise((resolve, reject) => entry.file(resolve, reject)), folders }];
     const reader = entry.createReader();
     const found = [];
     for (;;) {
         const entries = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
         if (entries.length === 0) break;
-        for (const e of entries) found.push(...(await filesOf(e)));
+        for (const e of entries) found.push(...(await filesOf(e, [...folders, entry.name])));
     }
-    return found.sort((a, b) => a.name.localeCompare(b.name));
+    return found.sort((a, b) => a.file.name.localeCompare(b.file.name));
 }
 
 async function droppedFiles(transfer) {
     const entries = [...transfer.items].map((item) => item.webkitGetAsEntry && item.webkitGetAsEntry());
-    if (entries.length === 0 || entries.some((e) => !e)) return [...transfer.files];
+    if (entries.length === 0 || entries.some((e) => !e)) return [...transfer.files].map((file) => ({ file, folders: [] }));
     const files = [];
     for (const entry of entries) files.push(...(await filesOf(entry)));
     return files;
 }
 
-$('files').addEventListener('change', (event) => queue([...event.target.files]));
+say('Starting…');
+startWorker();
+$('files').addEventListener('change', (event) => {
+    queue([...event.target.files].map((file) => ({ file, folders: [] })));
+    // The same file chosen again is a new choice.
+    event.target.value = '';
+});
+$('form').addEventListener('change', () => queue(shown.files));
+$('all').addEventListener('click', () => downloadAll().catch((error) => say(`The zip could not be made: ${error.message || error}`)));
 document.addEventListener('dragover', (event) => {
     event.preventDefault();
     $('drop').classList.add('over');
 });
 document.addEventListener('dragleave', () => $('drop').classList.remove('over'));
-document.addEventListener('drop', async (event) => {
+document.addEventListener('drop', (event) => {
     event.preventDefault();
     $('drop').classList.remove('over');
-    queue(await droppedFiles(event.dataTransfer));
+    droppedFiles(event.dataTransfer).then(queue, (error) => say(`The drop could not be read: ${error.message || error}`));
 });

@@ -1,7 +1,8 @@
 /*
  * The page's worker: the module, the archive writer and the wrapper come
  * before this in the same script, so the page stays responsive while a large
- * file or a batch is listed.
+ * file or a batch is listed.  Every request is answered, with the error if
+ * one was thrown.
  */
 'use strict';
 
@@ -9,38 +10,85 @@
 const SHOWN_BYTES = 1 << 20;
 
 const started = qm2txtLister.start(createQm2txtModule).then((module) => {
-    self.postMessage({ kind: 'ready' });
+    self.postMessage({ kind: 'ready', texts: qm2txtLister.messagesOf(module) });
     return module;
 });
 
-function countLines(bytes) {
-    let lines = 0;
-    for (let i = 0; i < bytes.length; i++) if (bytes[i] === 10) lines++;
-    return lines;
+/*
+ * Where the terminal form wrote \xNN for one byte of the exact listing: the
+ * two agree byte for byte everywhere else, and an escape starts with a
+ * backslash where the exact listing holds the control byte itself, so a
+ * comment that holds the four characters \x1B is not marked.
+ */
+function escapes(exact, shown) {
+    const marks = [];
+    for (let i = 0, j = 0; j < shown.length; i++) {
+        if (exact[i] === shown[j]) {
+            j++;
+            continue;
+        }
+        marks.push(j);
+        j += 4;
+    }
+    return marks;
 }
 
-async function list({ id, bytes }) {
+const ascii = new TextDecoder('latin1');
+
+function listing(module, file) {
+    const exact = qm2txtLister.listWith(module, file, false);
+    if (exact.status !== 0) return { status: 1, message: exact.message, output: exact.listing };
+    const shown = qm2txtLister.listWith(module, file, true, SHOWN_BYTES);
+    return {
+        status: 0, message: '', output: exact.listing, lines: exact.lines, cut: shown.cut,
+        shown: ascii.decode(shown.listing), marks: escapes(exact.listing, shown.listing), named: [],
+    };
+}
+
+function source(module, file, assembler, name) {
+    const r = qm2txtLister.convertWith(module, file, assembler, name);
+    if (r.status === 1) return { status: 1, message: r.message, output: r.source };
+    return {
+        status: r.status, message: '', output: r.source, lines: r.lineCount, cut: r.source.length > SHOWN_BYTES,
+        shown: ascii.decode(r.source.subarray(0, SHOWN_BYTES)), marks: [], named: r.lines,
+    };
+}
+
+async function list({ id, bytes, form, name }) {
     const module = await started;
     const file = new Uint8Array(bytes);
     const begun = performance.now();
-    const exact = qm2txtLister.listWith(module, file, false);
-    const ms = performance.now() - begun;
-    const shown = qm2txtLister.listWith(module, file, true).listing;
-    const text = new TextDecoder('ascii').decode(shown.subarray(0, SHOWN_BYTES));
-    self.postMessage(
-        {
-            kind: 'listed', id, ms, status: exact.status, message: exact.message, listing: exact.listing,
-            shown: text, lines: countLines(shown), cut: shown.length > SHOWN_BYTES,
-        },
-        [exact.listing.buffer],
-    );
+    const result = form === 'listing' ? listing(module, file) : source(module, file, form, name);
+    result.ms = performance.now() - begun;
+    self.postMessage({ kind: 'listed', id, ...result }, [result.output.buffer]);
 }
 
-function zip({ files }) {
-    const entries = {};
-    for (const { name, listing } of files) entries[name] = [listing, { level: 6 }];
-    const archive = fflate.zipSync(entries);
-    self.postMessage({ kind: 'zip', archive }, [archive.buffer]);
+/* The archive, a file at a time, saying how far it has come. */
+function zip({ id, files }) {
+    const parts = [];
+    let failure = null;
+    const archive = new fflate.Zip((error, chunk, final) => {
+        if (error) failure = error;
+        else parts.push(chunk);
+    });
+    for (const [done, { name, bytes }] of files.entries()) {
+        const entry = new fflate.ZipDeflate(name, { level: 6 });
+        archive.add(entry);
+        entry.push(new Uint8Array(bytes), true);
+        if (failure) throw failure;
+        self.postMessage({ kind: 'progress', id, done: done + 1, total: files.length });
+    }
+    archive.end();
+    if (failure) throw failure;
+    const blob = new Blob(parts, { type: 'application/zip' });
+    self.postMessage({ kind: 'zipped', id, archive: blob });
 }
 
-self.onmessage = ({ data }) => (data.kind === 'list' ? list(data) : zip(data));
+self.onmessage = async ({ data }) => {
+    try {
+        if (data.kind === 'list') await list(data);
+        else zip(data);
+    } catch (error) {
+        self.postMessage({ kind: 'failed', id: data.id, error: String(error && error.message ? error.message : error) });
+    }
+};

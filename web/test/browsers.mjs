@@ -1,6 +1,9 @@
 // Debian's Chromium and Firefox ESR, headless, driven by puppeteer-core.
 import { existsSync } from 'node:fs';
-import puppeteer from 'puppeteer-core';
+import { delimiter, join } from 'node:path';
+import { requireTool } from './helpers.mjs';
+
+const puppeteer = requireTool('puppeteer-core');
 
 const asRoot = process.getuid?.() === 0;
 
@@ -23,9 +26,19 @@ const firefox = (downloads) => ({
     },
 });
 
+/* The browser that the build found (QM2TXT_CHROMIUM, QM2TXT_FIREFOX), or the first of the names on the PATH. */
+function browserPath(variable, names) {
+    const found = process.env[variable];
+    if (found && !found.endsWith('-NOTFOUND')) return found;
+    for (const dir of (process.env.PATH || '').split(delimiter)) {
+        for (const name of names) if (existsSync(join(dir, name))) return join(dir, name);
+    }
+    return names[0];
+}
+
 export const BROWSERS = [
-    { name: 'chromium', path: process.env.QM2TXT_CHROMIUM || '/usr/bin/chromium', options: chromium },
-    { name: 'firefox', path: process.env.QM2TXT_FIREFOX || '/usr/bin/firefox-esr', options: firefox },
+    { name: 'chromium', path: browserPath('QM2TXT_CHROMIUM', ['chromium', 'chromium-browser']), options: chromium },
+    { name: 'firefox', path: browserPath('QM2TXT_FIREFOX', ['firefox-esr', 'firefox']), options: firefox },
 ].map((b) => ({
     ...b,
     launch: (path, downloads) => puppeteer.launch({ executablePath: path, headless: true, ...b.options(downloads) }),

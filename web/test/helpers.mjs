@@ -5,6 +5,7 @@ import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'n
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { createRequire } from 'node:module';
 
 export const root = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
 /* The native build that every front end is compared with, and the WebAssembly build. */
@@ -15,6 +16,9 @@ export const page = join(wasmBuild, 'web', 'index.html');
 export const npmDir = join(wasmBuild, 'web', 'npm');
 export const bin = join(npmDir, 'bin', 'qm2txt.js');
 export const example = join(root, 'examples', 'hello.qm');
+/* The tests' tools (puppeteer-core, fflate, TypeScript), which the WebAssembly build installs in its folder. */
+export const testDeps = join(wasmBuild, 'web', 'test-deps');
+export const requireTool = createRequire(join(testDeps, 'package.json'));
 
 /* A fresh folder under TEST_TMPDIR, TMPDIR or the system's, removed by the returned function. */
 export function scratch() {

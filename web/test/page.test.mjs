@@ -8,9 +8,10 @@ import { createServer } from 'node:http';
 import { basename, join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
-import { unzipSync } from 'fflate';
 import { BROWSERS, installed } from './browsers.mjs';
-import { byteFixtures, generated, nativeListing, page, scratch, writeAll } from './helpers.mjs';
+import { byteFixtures, generated, nativeListing, page, requireTool, scratch, writeAll } from './helpers.mjs';
+
+const { unzipSync } = requireTool('fflate');
 
 let work;
 let files;

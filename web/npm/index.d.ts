@@ -1,0 +1,59 @@
+/** What list() resolves to: the program's exit status, the listing's bytes and its message. */
+export interface Listing {
+    /** 0 when the whole listing was written, 1 when the file was refused or the listing failed. */
+    status: 0 | 1;
+    /** The listing's bytes, byte for byte the native program's. */
+    listing: Uint8Array;
+    /** '' after a listing, else "not a qelmar2 file", "cannot read file" or "cannot write output". */
+    message: string;
+}
+
+export interface ListOptions {
+    /** Write bytes that a terminal would act on as \xNN, as the program does on a terminal. */
+    terminal?: boolean;
+}
+
+/** A line that qm2asm names: its number in the file, counted from 1, and what is said of it. */
+export interface NamedLine {
+    line: number;
+    message: string;
+}
+
+/** What convert() resolves to, as qm2asm gives it. */
+export interface Conversion {
+    /** 0 every line carried over for certain, 2 some lines are named, 1 refused or failed. */
+    status: 0 | 1 | 2;
+    /** The source for the assembler. */
+    source: Uint8Array;
+    /** '' unless the status is 1. */
+    message: string;
+    /** The named lines as qm2asm writes them on standard error, FILE:LINE: message each. */
+    named: string;
+    lines: NamedLine[];
+}
+
+export interface ConvertOptions {
+    assembler: 'pasmo' | 'z80asm' | 'gnu-as';
+    /** The FILE of the named lines; '<stdin>' unless given. */
+    fileName?: string;
+}
+
+/** The programs' messages and usage lines, as the core holds them. */
+export interface Messages {
+    syntaxError: string;
+    cannotOpenFile: string;
+    notQelmar2File: string;
+    cannotReadFile: string;
+    cannotWriteOutput: string;
+    unknownAssembler: string;
+    usage: string;
+    qm2asmUsage: string;
+}
+
+/** Lists a file's bytes; anything but a Uint8Array (a Buffer is one) or an ArrayBuffer throws a TypeError. */
+export function list(bytes: Uint8Array | ArrayBuffer, options?: ListOptions): Promise<Listing>;
+
+/** Converts a file's bytes to source for the assembler; the same types as list(). */
+export function convert(bytes: Uint8Array | ArrayBuffer, options: ConvertOptions): Promise<Conversion>;
+
+export function messages(): Promise<Messages>;
