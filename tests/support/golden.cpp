@@ -188,12 +188,14 @@ golden_pair control_bytes() {
         .line({comment(all.substr(120, 120))})
         .line({comment(all.substr(240))})
         .line({mn::JP, sym(0), COMMA, sym(1)})
+        .line({comment("\\x1B is four characters here")})
         .end_of_lines()
         .symbol("\x1B]2;\x07")
         .symbol("CR\rLF\n");
     return {"control-bytes", f.file(),
             "\x1B]2;\x07:\tDB\t\"" + quoted + "\"\n; " + all.substr(0, 120) + "\n; " +
-                all.substr(120, 120) + "\n; " + all.substr(240) + "\n\tJP\t\x1B]2;\x07,CR\rLF\n\n"};
+                all.substr(120, 120) + "\n; " + all.substr(240) +
+                "\n\tJP\t\x1B]2;\x07,CR\rLF\n\n; \\x1B is four characters here\n"};
 }
 
 /* Bytes that a C library's text mode would change: CR LF, a lone CR, LF, 0x1A and NUL. */

@@ -1,8 +1,8 @@
-// The package's qm2txt command against the native program: standard output,
-// standard error and exit status, on a table of command lines.
+// The package's qm2txt and qm2asm commands against the native programs:
+// standard output, standard error and exit status, on tables of command lines.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { bin, byteFixtures, example, generated, native, root, scratch, sh, writeAll } from './helpers.mjs';
+import { bin, byteFixtures, example, generated, native, nativeQm2asm, qm2asmBin, root, scratch, sh, writeAll } from './helpers.mjs';
 
 let work;
 before(() => {
@@ -28,6 +28,7 @@ const SAME = [
     ['the magic byte alone', 'qm2txt "$DIR/magic-only.qm"'],
     ['a file cut short', 'qm2txt "$DIR/hello-50.qm"'],
     ['a full disk', 'qm2txt "$IN" >/dev/full'],
+    ['a refusal to a full disk', 'qm2txt /dev/null >/dev/full'],
     ['every byte value', 'qm2txt "$DIR/control-bytes.qm"'],
 ];
 
@@ -72,3 +73,47 @@ test('on a terminal the bin shows control bytes as the program does', (t) => {
     assert.deepEqual(actual.out, expected.out);
     assert.equal(actual.status, 0);
 });
+
+/* The reader ends at once, long before node has started and writes: the write gets EPIPE. */
+test('a refusal to a reader gone away ends with status 1 and says nothing, as the program ends silently', () => {
+    const r = sh('node "$BIN" "$DIR/none.qm" | true; exit ${PIPESTATUS[0]}', { BIN: bin, DIR: work.dir });
+    assert.equal(r.err.toString(), '');
+    assert.equal(r.status, 1);
+});
+
+test('a named file larger than the module can hold is refused unread: "cannot read file"', () => {
+    const r = run(`node "${bin}"`, 'truncate -s 4294967306 "$DIR/huge.qm" && qm2txt "$DIR/huge.qm"; status=$?; rm "$DIR/huge.qm"; exit $status');
+    assert.equal(r.out.toString(), 'qm2txt: cannot read file\nusage: qm2txt <file>\n');
+    assert.equal(r.err.toString(), '');
+    assert.equal(r.status, 1);
+});
+
+/* $QM2ASM is the command under test. */
+const QM2ASM_SAME = [
+    ['a named file', 'qm2asm pasmo "$IN"'],
+    ['a redirected standard input', 'qm2asm z80asm <"$IN"'],
+    ['a pipe', 'cat "$IN" | qm2asm gnu-as'],
+    ['no assembler', 'qm2asm'],
+    ['three arguments', 'qm2asm pasmo "$IN" "$IN"'],
+    ['another assembler', 'qm2asm nasm "$IN"'],
+    ['a missing file', 'qm2asm pasmo "$DIR/none.qm"'],
+    ['a file that is not qelmar2', 'qm2asm z80asm "$DIR/not-qelmar2.qm"'],
+    ['an empty standard input', 'qm2asm gnu-as </dev/null'],
+    ['the magic byte alone', 'qm2asm pasmo "$DIR/magic-only.qm"'],
+    ['a file cut short', 'qm2asm z80asm "$DIR/cut-short.qm"'],
+    ['every keyword', 'qm2asm pasmo "$DIR/keywords.qm"'],
+    ['control bytes', 'qm2asm gnu-as "$DIR/control-bytes.qm"'],
+    ['a full disk', 'qm2asm pasmo "$IN" >/dev/full'],
+    ['a refusal with standard error closed', 'qm2asm nasm "$IN" 2>&-'],
+];
+
+for (const [what, script] of QM2ASM_SAME) {
+    test(`the qm2asm bin as the program: ${what}`, () => {
+        const qm2asm = (command) => sh(`qm2asm() { ${command} "$@"; }\n${script}`, { IN: example, DIR: work.dir });
+        const expected = qm2asm(`"${nativeQm2asm}"`);
+        const actual = qm2asm(`node "${qm2asmBin}"`);
+        assert.deepEqual(actual.out, expected.out, 'standard output');
+        assert.equal(actual.err.toString(), expected.err.toString(), 'standard error');
+        assert.equal(actual.status, expected.status, 'exit status');
+    });
+}

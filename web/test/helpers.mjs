@@ -12,9 +12,11 @@ export const root = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..')
 export const nativeBuild = resolve(process.env.QM2TXT_NATIVE_BUILD || join(root, 'build'));
 export const wasmBuild = resolve(process.env.QM2TXT_WASM_BUILD || join(root, 'build-wasm'));
 export const native = join(nativeBuild, 'qm2txt');
+export const nativeQm2asm = join(nativeBuild, 'qm2asm');
 export const page = join(wasmBuild, 'web', 'index.html');
 export const npmDir = join(wasmBuild, 'web', 'npm');
 export const bin = join(npmDir, 'bin', 'qm2txt.js');
+export const qm2asmBin = join(npmDir, 'bin', 'qm2asm.js');
 export const example = join(root, 'examples', 'hello.qm');
 /* The tests' tools (puppeteer-core, fflate, TypeScript), which the WebAssembly build installs in its folder. */
 export const testDeps = join(wasmBuild, 'web', 'test-deps');

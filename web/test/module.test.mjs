@@ -1,12 +1,15 @@
-// The package's function against the native program, byte for byte.
+// The package's functions against the native programs, byte for byte, and the module's limits.
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { createRequire } from 'node:module';
 import { after, before, test } from 'node:test';
-import { byteFixtures, fixturesDir, generated, goldenListing, native, nativeListing, npmDir, scratch, sh, writeAll } from './helpers.mjs';
+import {
+    byteFixtures, example, fixturesDir, generated, goldenListing, native, nativeBuild, nativeListing, nativeQm2asm, npmDir,
+    scratch, sh, wasmBuild, writeAll,
+} from './helpers.mjs';
 
-const { list } = createRequire(import.meta.url)(npmDir);
+const { list, convert } = createRequire(import.meta.url)(npmDir);
 let work;
 before(() => (work = scratch()));
 after(() => work.remove());
@@ -44,4 +47,74 @@ test('a file that is not a qelmar2 file gives the message and status 1', async (
         const r = await list(Uint8Array.from(bytes));
         assert.deepEqual(r, { status: 1, listing: new Uint8Array(0), message: 'not a qelmar2 file' });
     }
+});
+
+test('list() and convert() take a Uint8Array, a Buffer or an ArrayBuffer, and throw a TypeError for anything else', async () => {
+    const hello = readFileSync(example);
+    for (const bytes of [hello, new Uint8Array(hello), hello.buffer.slice(hello.byteOffset, hello.byteOffset + hello.length)]) {
+        assert.equal((await list(bytes)).status, 0);
+        assert.equal((await convert(bytes, { assembler: 'pasmo' })).status, 2);
+    }
+    const others = [Uint16Array.from(hello), [...hello], Array(3).fill(300), { length: 3 }, 1e9, 'game.qm', null, undefined,
+        new DataView(hello.buffer), new Blob([hello])];
+    for (const other of others) {
+        await assert.rejects(list(other), { name: 'TypeError', message: /Uint8Array/ }, String(other));
+        await assert.rejects(convert(other, { assembler: 'pasmo' }), { name: 'TypeError', message: /Uint8Array/ }, String(other));
+    }
+});
+
+test('convert() gives native qm2asm\'s source, named lines and status for every assembler', async () => {
+    const inputs = [example, ...Object.values(writeAll(work.dir, byteFixtures())),
+        ...generated(work.dir, 20, (seed) => 50 + seed * 13)];
+    for (const assembler of ['pasmo', 'z80asm', 'gnu-as']) {
+        for (const path of inputs) {
+            const r = await convert(readFileSync(path), { assembler, fileName: path });
+            const expected = sh('"$QM2ASM" "$ASM" "$IN"', { QM2ASM: nativeQm2asm, ASM: assembler, IN: path });
+            const what = `${assembler} ${path}`;
+            assert.equal(r.status, expected.status, what);
+            if (r.status === 1) {
+                assert.equal(`qm2asm: ${r.message}\nusage: qm2asm pasmo|z80asm|gnu-as [file]\n`, expected.err.toString(), what);
+                continue;
+            }
+            assert.ok(Buffer.from(r.source).equals(expected.out), what);
+            assert.equal(r.named, expected.err.toString(), what);
+            assert.deepEqual(r.lines.map(({ line, message }) => `${path}:${line}: ${message}\n`).join(''), r.named, what);
+        }
+    }
+    const unknown = await convert(readFileSync(example), { assembler: 'nasm' });
+    assert.deepEqual(unknown, { status: 1, source: new Uint8Array(0), message: 'unknown assembler', named: '', lines: [] });
+});
+
+/* The module linked with 64 MB of memory at most, and the wrapper that every front end lists through. */
+const small = {
+    lister: createRequire(import.meta.url)(join(npmDir, 'lister.js')),
+    factory: createRequire(import.meta.url)(join(wasmBuild, 'web', 'qm2txt-module-small.js')),
+};
+
+test('a listing that outgrows the module\'s memory is "cannot write output", never a listing cut short', async () => {
+    const module = await small.lister.start(small.factory);
+    const wide = join(work.dir, 'wide.qm');
+    // 8 MB of records whose terminal form is nine times as long: more than the 64 MB.
+    assert.equal(sh(`"${join(nativeBuild, 'tests', 'support', 'make_wide')}" 2800000 "${wide}"`).status, 0);
+    const file = readFileSync(wide);
+    const shown = small.lister.listWith(module, file, true);
+    assert.equal(shown.status, 1);
+    assert.equal(shown.message, 'cannot write output');
+    // What fits is listed whole, by the same module.
+    const fits = small.lister.listWith(module, readFileSync(example), false);
+    assert.equal(fits.status, 0);
+    assert.deepEqual(Buffer.from(fits.listing), nativeListing(example));
+});
+
+test('a file larger than the module can hold is "cannot read file", and no length is cut to 32 bits', async () => {
+    const module = await small.lister.start(small.factory);
+    const padded = Buffer.concat([readFileSync(example), Buffer.alloc(80 << 20)]);
+    for (const r of [small.lister.listWith(module, padded, false), small.lister.convertWith(module, padded, 'z80asm', 'big.qm')]) {
+        assert.equal(r.status, 1);
+        assert.equal(r.message, 'cannot read file');
+    }
+    // A length past 4 GiB is refused before any of it is read.
+    const past4GiB = { length: 2 ** 32 + 10 };
+    assert.equal(small.lister.listWith(module, past4GiB, false).message, 'cannot read file');
+    assert.equal(small.lister.convertWith(module, past4GiB, 'pasmo', 'x').message, 'cannot read file');
 });

@@ -9,7 +9,7 @@ import { basename, join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { BROWSERS, installed } from './browsers.mjs';
-import { byteFixtures, generated, nativeListing, page, requireTool, scratch, writeAll } from './helpers.mjs';
+import { byteFixtures, generated, native, nativeListing, nativeQm2asm, page, requireTool, root, scratch, sh, writeAll } from './helpers.mjs';
 
 const { unzipSync } = requireTool('fflate');
 
@@ -145,5 +145,124 @@ for (const browser of BROWSERS) {
                 }
             });
         }
+
+        test('the page never stops, marks only what was escaped, and names entries safely', async () => {
+            const downloads = join(work.dir, `downloads-${browser.name}-defects`);
+            mkdirSync(downloads);
+            const instance = await browser.launch(browser.path, downloads);
+            try {
+                const tab = await instance.newPage();
+                await tab.goto(pathToFileURL(alone).href);
+                await tab.waitForSelector('body[data-ready]', { timeout: 20000 });
+                await checkBeforeAnyFile(tab);
+                await checkNoStaleZip(tab, downloads);
+                await checkUnreadableFile(tab);
+                await checkEscapesOnly(tab);
+                await checkSafeEntries(tab, downloads);
+                await checkAssemblerForms(tab, downloads);
+            } finally {
+                await instance.close();
+            }
+        });
     });
+}
+
+const visible = (tab, selector) => tab.$eval(selector, (e) => e.getClientRects().length > 0);
+const listedCount = (tab) => tab.evaluate(() => Number(document.body.dataset.listed || 0));
+
+/* Gives the files and waits until the page has listed them as one batch. */
+async function listed(tab, give, paths) {
+    const before = await listedCount(tab);
+    await give(tab, paths);
+    await tab.waitForFunction((n) => Number(document.body.dataset.listed || 0) > n, { timeout: 60000 }, before);
+}
+
+function fixture(name) {
+    return files.find((f) => basename(f) === name);
+}
+
+/* One status line, a line for a browser without scripts, and nothing of a batch before one. */
+async function checkBeforeAnyFile(tab) {
+    assert.equal(await tab.$$eval('[role=status]', (e) => e.length), 1);
+    assert.match(await tab.$eval('noscript', (e) => e.textContent), /JavaScript/);
+    assert.equal(await visible(tab, '#all'), false, 'the zip before any file');
+    assert.equal(await visible(tab, '#progress'), false, 'the progress before any file');
+    assert.equal(await tab.$eval('#status', (e) => e.textContent), 'Ready: choose or drop files.');
+}
+
+/* A batch in which nothing could be listed offers no zip, least of all the last batch's. */
+async function checkNoStaleZip(tab) {
+    await listed(tab, choose, [fixture('hello.qm')]);
+    assert.equal(await visible(tab, '#all'), true);
+    await listed(tab, choose, [fixture('not-qelmar2.qm')]);
+    assert.equal(await visible(tab, '#all'), false, 'a zip after a batch of refused files');
+    assert.equal(await tab.$eval('#status', (e) => e.textContent), '0 of 1 file listed; refused: not-qelmar2.qm (not a qelmar2 file)');
+    // The same file chosen again is listed again.
+    await listed(tab, choose, [fixture('not-qelmar2.qm')]);
+}
+
+/* A file that cannot be read is "cannot read file" in its own section, and the batch and the next go on. */
+async function checkUnreadableFile(tab) {
+    await tab.evaluate(() => {
+        const read = Blob.prototype.arrayBuffer;
+        Blob.prototype.arrayBuffer = function () {
+            if (this.name === 'magic-only.qm') return Promise.reject(new DOMException('gone', 'NotReadableError'));
+            return read.call(this);
+        };
+    });
+    await listed(tab, choose, [fixture('magic-only.qm'), fixture('hello.qm')]);
+    const sections = await tab.$$eval('section.result', (all) => all.map((s) => [s.dataset.file, s.querySelector('.message')?.textContent ?? 'listed']));
+    assert.deepEqual(sections, [['magic-only.qm', 'cannot read file'], ['hello.qm', 'listed']]);
+    await listed(tab, choose, [fixture('hello.qm')]);
+    assert.equal(await tab.$$eval('section.result', (all) => all.length), 1);
+}
+
+/* The four characters \x1B in a comment are text; every byte that the terminal form escaped is marked. */
+async function checkEscapesOnly(tab) {
+    const path = fixture('control-bytes.qm');
+    await listed(tab, choose, [path]);
+    const terminal = sh(`python3 "${join(root, 'tests', 'on_terminal.py')}" "$QM2TXT" "$IN"`, { QM2TXT: native, IN: path });
+    // Every \x of the terminal form is an escape but the one of the comment's text.
+    const escaped = terminal.out.toString('latin1').split('\\x').length - 2;
+    const marks = await tab.$$eval('section.result pre .ctl', (all) => all.map((m) => m.textContent));
+    assert.equal(marks.length, escaped, 'one mark for each escaped byte, none for the text');
+    const last = await tab.$eval('section.result pre', (e) => e.lastChild.textContent);
+    assert.ok(last.endsWith('; \\x1B is four characters here\n'), JSON.stringify(last.slice(-40)));
+}
+
+/* Entry names from the file's own name, without folders from it, unique without regard to case. */
+async function checkSafeEntries(tab, downloads) {
+    const dir = join(work.dir, 'hostile');
+    mkdirSync(dir, { recursive: true });
+    const hostile = ['GAME.qm', 'game.qm', '..\\..\\evil.qm', 'bell\x07esc\x1b.qm'].map((name) => {
+        const path = join(dir, name);
+        copyFileSync(fixture('hello.qm'), path);
+        return path;
+    });
+    await listed(tab, drop, hostile);
+    await tab.click('#all');
+    const zip = unzipSync(await downloaded(downloads, 'listings.zip'));
+    assert.deepEqual(Object.keys(zip).sort(), ['GAME.asm', 'bell_esc_.asm', 'evil.asm', 'game-2.asm']);
+}
+
+/* Written for an assembler: the native qm2asm's source, its named lines marked and counted, the zip of that form. */
+async function checkAssemblerForms(tab, downloads) {
+    const hello = fixture('hello.qm');
+    await listed(tab, choose, [hello]);
+    for (const assembler of ['pasmo', 'z80asm', 'gnu-as']) {
+        const native = sh('"$QM2ASM" "$ASM" "$IN"', { QM2ASM: nativeQm2asm, ASM: assembler, IN: hello });
+        const before = await listedCount(tab);
+        await tab.select('#form', assembler);
+        await tab.waitForFunction((n) => Number(document.body.dataset.listed || 0) > n, { timeout: 60000 }, before);
+        const named = await tab.$$eval('section.result pre mark.named', (all) => all.map((m) => [m.dataset.line, m.title]));
+        const said = native.err.toString().trim().split('\n').map((l) => l.match(/:(\d+): (.*)$/).slice(1));
+        assert.deepEqual(named, said, assembler);
+        assert.match(await tab.$eval('section.result .note', (e) => e.textContent), new RegExp(`, ${said.length} named$`));
+        await tab.click('section.result a.download');
+        assert.ok((await downloaded(downloads, 'hello.asm')).equals(native.out), `the download for ${assembler}`);
+        await tab.click('#all');
+        const zip = unzipSync(await downloaded(downloads, 'listings.zip'));
+        assert.ok(Buffer.from(zip['hello.asm']).equals(native.out), `the zip for ${assembler}`);
+    }
+    await tab.select('#form', 'listing');
 }
