@@ -35,9 +35,32 @@
 #define QM2TXT_FERROR std::ferror
 #endif
 
+#if defined(QM2TXT_MUSL_FILE_LAYOUT)
+/*
+ * musl's putc_unlocked is a function: a call for every byte.  Its FILE starts
+ * so (src/internal/stdio_impl.h), which the build proves under node before it
+ * uses this, else it takes the plain call.  A byte that finds the buffer full,
+ * or a stream not writing, goes through the call, as in musl's own macro.
+ */
+struct musl_file_head {
+    unsigned flags;
+    unsigned char *rpos, *rend;
+    int (*close)(std::FILE *);
+    unsigned char *wend, *wpos;
+};
+
+inline void unlocked_putc(unsigned c, std::FILE *out) {
+    musl_file_head *f = reinterpret_cast<musl_file_head *>(out);
+    if (f->wpos != f->wend)
+        *f->wpos++ = static_cast<unsigned char>(c);
+    else
+        QM2TXT_PUTC(static_cast<int>(c), out);
+}
+#else
 inline void unlocked_putc(unsigned c, std::FILE *out) {
     QM2TXT_PUTC(static_cast<int>(c), out);
 }
+#endif
 
 inline void unlocked_fwrite(const unsigned char *bytes, std::size_t count, std::FILE *out) {
     QM2TXT_FWRITE(bytes, 1, count, out);

@@ -62,12 +62,11 @@ bool grow(growing_buffer &b, std::size_t more) {
     return true;
 }
 
+/* A plain loop: memchr's call for every line costs more than the test of every byte. */
 std::size_t line_ends(const char *bytes, std::size_t count) {
     std::size_t lines = 0;
-    for (const char *end = bytes + count;
-         (bytes = static_cast<const char *>(std::memchr(bytes, '\n', end - bytes))) != nullptr;
-         ++bytes)
-        ++lines;
+    for (std::size_t i = 0; i < count; ++i)
+        lines += bytes[i] == '\n';
     return lines;
 }
 

@@ -81,10 +81,23 @@
      * there was more.
      */
     function listWith(module, bytes, visible, limit = 0) {
+        return listEach(module, bytes, [{ visible, limit }])[0];
+    }
+
+    /* The same file listed in each of the forms asked for ({ visible, limit }), copied in once. */
+    function listEach(module, bytes, forms) {
         const input = copyIn(module, bytes);
-        if (input === 0) return { status: 1, listing: new Uint8Array(0), message: messagesOf(module).cannotReadFile };
-        const status = module._qm2txt_list(input, bytes.length, visible ? 1 : 0, limit);
+        if (input === 0) {
+            const refused = { status: 1, listing: new Uint8Array(0), message: messagesOf(module).cannotReadFile };
+            return forms.map(() => refused);
+        }
+        const results = forms.map(({ visible, limit = 0 }) => listed(module, input, bytes.length, visible, limit));
         module._free(input);
+        return results;
+    }
+
+    function listed(module, input, size, visible, limit) {
+        const status = module._qm2txt_list(input, size, visible ? 1 : 0, limit);
         const cut = module._qm2txt_output_cut(0) === 1;
         const lines = unsigned(module._qm2txt_output_lines(0));
         const [listing] = takeOutputs(module);
@@ -146,5 +159,5 @@
         return `${program}: ${message}\n${program === 'qm2asm' ? texts.qm2asmUsage : texts.usage}\n`;
     }
 
-    return { start, listWith, convertWith, messagesOf, refusal, MAX_INPUT };
+    return { start, listWith, listEach, convertWith, messagesOf, refusal, MAX_INPUT };
 });

@@ -36,9 +36,8 @@ function escapes(exact, shown) {
 const ascii = new TextDecoder('latin1');
 
 function listing(module, file) {
-    const exact = qm2txtLister.listWith(module, file, false);
+    const [exact, shown] = qm2txtLister.listEach(module, file, [{ visible: false }, { visible: true, limit: SHOWN_BYTES }]);
     if (exact.status !== 0) return { status: 1, message: exact.message, output: exact.listing };
-    const shown = qm2txtLister.listWith(module, file, true, SHOWN_BYTES);
     return {
         status: 0, message: '', output: exact.listing, lines: exact.lines, cut: shown.cut,
         shown: ascii.decode(shown.listing), marks: escapes(exact.listing, shown.listing), named: [],
