@@ -1,10 +1,12 @@
 // Measures the WebAssembly lister against the native program in one run: a
-// 2-million-line program listed by the native program, by the package's
-// function in node, and by the page in Chromium and Firefox ESR; and the
-// page's start in each browser.  A benchmark, not a test.
+// 2-million-line program listed by the native program (to /dev/null, and to
+// a file), by the package's function in node, and by the page in Chromium and
+// Firefox ESR, in a fresh tab each time and five times in one tab, with the
+// browser's memory after each of those batches; and the page's start in each
+// browser.  A benchmark, not a test.
 // Usage: node web/bench.mjs [lines]
 import { spawnSync } from 'node:child_process';
-import { openSync, readFileSync, statSync } from 'node:fs';
+import { closeSync, openSync, readFileSync, readdirSync, statSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -20,11 +22,37 @@ spawnSync(join(nativeBuild, 'tests', 'support', 'make_program'), [lines, '42', p
 const bytes = readFileSync(program);
 console.log(`web bench: ${lines} lines, ${statSync(program).size} bytes`);
 
-function nativeMs() {
-    const sink = openSync('/dev/null', 'w');
+function nativeMs(to = '/dev/null') {
+    const sink = openSync(to, 'w');
     const begun = process.hrtime.bigint();
     spawnSync(native, [program], { stdio: ['ignore', sink, 'inherit'] });
-    return Number(process.hrtime.bigint() - begun) / 1e6;
+    const ms = Number(process.hrtime.bigint() - begun) / 1e6;
+    closeSync(sink);
+    return ms;
+}
+
+/* The resident memory of a process and all its descendants, in MB (Linux's /proc). */
+function treeMB(pid) {
+    const children = new Map();
+    for (const entry of readdirSync('/proc').filter((e) => /^\d+$/.test(e))) {
+        try {
+            const parent = Number(readFileSync(`/proc/${entry}/stat`, 'utf8').split(') ')[1].split(' ')[1]);
+            children.set(parent, [...(children.get(parent) || []), Number(entry)]);
+        } catch {
+            // The process ended while it was read.
+        }
+    }
+    let kb = 0;
+    for (const stack = [pid]; stack.length > 0;) {
+        const p = stack.pop();
+        try {
+            kb += Number(readFileSync(`/proc/${p}/status`, 'utf8').match(/VmRSS:\s+(\d+)/)?.[1] ?? 0);
+        } catch {
+            // The process ended while it was read.
+        }
+        stack.push(...(children.get(p) || []));
+    }
+    return kb / 1024;
 }
 
 async function nodeMs() {
@@ -52,21 +80,43 @@ async function browserMs(browser) {
             listed.push(Number(await tab.$eval('section.result', (s) => s.dataset.ms)));
             await tab.close();
         }
-        return { listed, ready };
+        return { listed, ready, ...(await oneTab(instance)) };
     } finally {
         await instance.close();
     }
 }
 
+/* Five batches of the file in one tab: each later listing's time, and the browser's memory after each batch. */
+async function oneTab(instance) {
+    const tab = await instance.newPage();
+    await tab.goto(pathToFileURL(page).href);
+    await tab.waitForSelector('body[data-ready]');
+    const again = [];
+    const memory = [];
+    for (let i = 1; i <= RUNS; i++) {
+        await (await tab.$('#files')).uploadFile(program);
+        await tab.waitForFunction((n) => Number(document.body.dataset.listed || 0) >= n, { timeout: 300000 }, i);
+        again.push(Number(await tab.$eval('section.result', (s) => s.dataset.ms)));
+        await new Promise((resolve) => setTimeout(resolve, 1000));
+        memory.push(treeMB(instance.process().pid));
+    }
+    await tab.close();
+    return { again: again.slice(1), memory };
+}
+
 const rows = [];
-for (let i = 0; i < RUNS; i++) rows.push({ native: nativeMs(), node: await nodeMs() });
+const listingFile = join(work.dir, 'large.asm');
+for (let i = 0; i < RUNS; i++) rows.push({ native: nativeMs(), toFile: nativeMs(listingFile), node: await nodeMs() });
 const nativeMedian = median(rows.map((r) => r.native));
-const report = (what, ms) => console.log(`web bench: ${what.padEnd(9)} median ${median(ms).toFixed(0).padStart(6)} ms, ${(median(ms) / nativeMedian).toFixed(2)}x native`);
-console.log(`web bench: native    median ${nativeMedian.toFixed(0).padStart(6)} ms`);
+const report = (what, ms) => console.log(`web bench: ${what.padEnd(18)} median ${median(ms).toFixed(0).padStart(6)} ms, ${(median(ms) / nativeMedian).toFixed(2)}x native`);
+console.log(`web bench: native to /dev/null  median ${nativeMedian.toFixed(0).padStart(6)} ms (the process, started and ended)`);
+report('native to a file', rows.map((r) => r.toFile));
 report('node', rows.map((r) => r.node));
 for (const browser of BROWSERS.filter(installed)) {
-    const { listed, ready } = await browserMs(browser);
-    report(browser.name, listed);
+    const { listed, ready, again, memory } = await browserMs(browser);
+    report(`${browser.name}, new tab`, listed);
+    report(`${browser.name}, same tab`, again);
     console.log(`web bench: ${browser.name} module ready ${median(ready).toFixed(0)} ms after navigation (median of ${RUNS})`);
+    console.log(`web bench: ${browser.name} memory after each of ${RUNS} batches in one tab: ${memory.map((m) => m.toFixed(0)).join(', ')} MB`);
 }
 work.remove();
