@@ -160,6 +160,7 @@ for (const browser of BROWSERS) {
                 await checkEscapesOnly(tab);
                 await checkSafeEntries(tab, downloads);
                 await checkAssemblerForms(tab, downloads);
+                await checkPhone(tab);
             } finally {
                 await instance.close();
             }
@@ -265,4 +266,21 @@ async function checkAssemblerForms(tab, downloads) {
         assert.ok(Buffer.from(zip['hello.asm']).equals(native.out), `the zip for ${assembler}`);
     }
     await tab.select('#form', 'listing');
+}
+
+/* On a phone's width nothing sticks out of the column, and the listing shows that it scrolls sideways. */
+async function checkPhone(tab) {
+    await tab.setViewport({ width: 360, height: 740 });
+    await listed(tab, choose, [fixture('hello.qm'), fixture('control-bytes.qm')]);
+    const fit = await tab.evaluate(() => {
+        const pre = document.querySelector('section.result pre');
+        return {
+            page: document.documentElement.scrollWidth <= window.innerWidth,
+            scrolls: getComputedStyle(pre).overflowX === 'scroll' && pre.scrollWidth > pre.clientWidth,
+            // What a listing box holds scrolls inside it; everything else must fit.
+            outside: [...document.querySelectorAll('main *')].filter((e) => !e.closest('pre'))
+                .filter((e) => e.getBoundingClientRect().right > window.innerWidth + 0.5).map((e) => e.tagName + '.' + e.className),
+        };
+    });
+    assert.deepEqual(fit, { page: true, scrolls: true, outside: [] });
 }
