@@ -23,5 +23,6 @@ int main() {
     for (const auto &entry : messages)
         std::printf("%s\t%s\n", entry.name, message_text(entry.m));
     std::printf("usage\t%s\n", QM2TXT_USAGE);
+    std::printf("qm2asm_usage\t%s\n", QM2ASM_USAGE);
     return std::ferror(stdout) || std::fflush(stdout) != 0;
 }

@@ -2,7 +2,7 @@
 // standard output, standard error and exit status, on tables of command lines.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { bin, byteFixtures, example, generated, native, nativeQm2asm, qm2asmBin, root, scratch, sh, writeAll } from './helpers.mjs';
+import { bin, byteFixtures, example, generated, native, nativeQm2asm, qm2asmBin, root, scratch, sh, texts, writeAll } from './helpers.mjs';
 
 let work;
 before(() => {
@@ -83,7 +83,7 @@ test('a refusal to a reader gone away ends with status 1 and says nothing, as th
 
 test('a named file larger than the module can hold is refused unread: "cannot read file"', () => {
     const r = run(`node "${bin}"`, 'truncate -s 4294967306 "$DIR/huge.qm" && qm2txt "$DIR/huge.qm"; status=$?; rm "$DIR/huge.qm"; exit $status');
-    assert.equal(r.out.toString(), 'qm2txt: cannot read file\nusage: qm2txt <file>\n');
+    assert.equal(r.out.toString(), `qm2txt: ${texts.cannotReadFile}\n${texts.usage}\n`);
     assert.equal(r.err.toString(), '');
     assert.equal(r.status, 1);
 });

@@ -22,6 +22,18 @@ export const example = join(root, 'examples', 'hello.qm');
 export const testDeps = join(wasmBuild, 'web', 'test-deps');
 export const requireTool = createRequire(join(testDeps, 'package.json'));
 
+/*
+ * The programs' messages and usage lines from the core's list, as the native
+ * build's print_messages prints them, by the names that the module's texts
+ * have (cannotReadFile, usage, qm2asmUsage).
+ */
+export const texts = Object.fromEntries(
+    spawnSync(join(nativeBuild, 'tests', 'print_messages')).stdout.toString().trim().split('\n').map((line) => {
+        const [name, text] = line.split('\t');
+        return [name.replace(/_(.)/g, (_, c) => c.toUpperCase()), text];
+    }),
+);
+
 /* A fresh folder under TEST_TMPDIR, TMPDIR or the system's, removed by the returned function. */
 export function scratch() {
     const base = process.env.TEST_TMPDIR || process.env.TMPDIR || tmpdir();

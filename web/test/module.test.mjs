@@ -6,7 +6,7 @@ import { createRequire } from 'node:module';
 import { after, before, test } from 'node:test';
 import {
     byteFixtures, example, fixturesDir, generated, goldenListing, native, nativeBuild, nativeListing, nativeQm2asm, npmDir,
-    scratch, sh, wasmBuild, writeAll,
+    scratch, sh, texts, wasmBuild, writeAll,
 } from './helpers.mjs';
 
 const { list, convert } = createRequire(import.meta.url)(npmDir);
@@ -22,7 +22,7 @@ test('the fixtures list as the native program lists them, the golden pairs as wr
         assert.equal(r.status, expected.status, name);
         if (existsSync(join(fixturesDir, name))) assert.deepEqual(Buffer.from(r.listing), goldenListing(name), name);
         if (r.status === 0) assert.deepEqual(Buffer.from(r.listing), expected.out, name);
-        else assert.equal(`qm2txt: ${r.message}\nusage: qm2txt <file>\n`, expected.out.toString(), name);
+        else assert.equal(`qm2txt: ${r.message}\n${texts.usage}\n`, expected.out.toString(), name);
     }
 });
 
@@ -45,7 +45,7 @@ test('the terminal form shows the bytes a terminal would act on', async () => {
 test('a file that is not a qelmar2 file gives the message and status 1', async () => {
     for (const bytes of [[], [0xfc], [0x41, 0x42]]) {
         const r = await list(Uint8Array.from(bytes));
-        assert.deepEqual(r, { status: 1, listing: new Uint8Array(0), message: 'not a qelmar2 file' });
+        assert.deepEqual(r, { status: 1, listing: new Uint8Array(0), message: texts.notQelmar2File });
     }
 });
 
@@ -73,7 +73,7 @@ test('convert() gives native qm2asm\'s source, named lines and status for every 
             const what = `${assembler} ${path}`;
             assert.equal(r.status, expected.status, what);
             if (r.status === 1) {
-                assert.equal(`qm2asm: ${r.message}\nusage: qm2asm pasmo|z80asm|gnu-as [file]\n`, expected.err.toString(), what);
+                assert.equal(`qm2asm: ${r.message}\n${texts.qm2asmUsage}\n`, expected.err.toString(), what);
                 continue;
             }
             assert.ok(Buffer.from(r.source).equals(expected.out), what);
@@ -82,7 +82,7 @@ test('convert() gives native qm2asm\'s source, named lines and status for every 
         }
     }
     const unknown = await convert(readFileSync(example), { assembler: 'nasm' });
-    assert.deepEqual(unknown, { status: 1, source: new Uint8Array(0), message: 'unknown assembler', named: '', lines: [] });
+    assert.deepEqual(unknown, { status: 1, source: new Uint8Array(0), message: texts.unknownAssembler, named: '', lines: [] });
 });
 
 /* The module linked with 64 MB of memory at most, and the wrapper that every front end lists through. */
@@ -99,7 +99,7 @@ test('a listing that outgrows the module\'s memory is "cannot write output", nev
     const file = readFileSync(wide);
     const shown = small.lister.listWith(module, file, true);
     assert.equal(shown.status, 1);
-    assert.equal(shown.message, 'cannot write output');
+    assert.equal(shown.message, texts.cannotWriteOutput);
     // What fits is listed whole, by the same module.
     const fits = small.lister.listWith(module, readFileSync(example), false);
     assert.equal(fits.status, 0);
@@ -111,10 +111,10 @@ test('a file larger than the module can hold is "cannot read file", and no lengt
     const padded = Buffer.concat([readFileSync(example), Buffer.alloc(80 << 20)]);
     for (const r of [small.lister.listWith(module, padded, false), small.lister.convertWith(module, padded, 'z80asm', 'big.qm')]) {
         assert.equal(r.status, 1);
-        assert.equal(r.message, 'cannot read file');
+        assert.equal(r.message, texts.cannotReadFile);
     }
     // A length past 4 GiB is refused before any of it is read.
     const past4GiB = { length: 2 ** 32 + 10 };
-    assert.equal(small.lister.listWith(module, past4GiB, false).message, 'cannot read file');
-    assert.equal(small.lister.convertWith(module, past4GiB, 'pasmo', 'x').message, 'cannot read file');
+    assert.equal(small.lister.listWith(module, past4GiB, false).message, texts.cannotReadFile);
+    assert.equal(small.lister.convertWith(module, past4GiB, 'pasmo', 'x').message, texts.cannotReadFile);
 });

@@ -9,7 +9,7 @@ import { basename, join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { BROWSERS, installed } from './browsers.mjs';
-import { byteFixtures, generated, native, nativeListing, nativeQm2asm, page, requireTool, root, scratch, sh, writeAll } from './helpers.mjs';
+import { byteFixtures, generated, native, nativeListing, nativeQm2asm, page, requireTool, root, scratch, sh, texts, writeAll } from './helpers.mjs';
 
 const { unzipSync } = requireTool('fflate');
 
@@ -97,7 +97,7 @@ async function listAndCheck(tab, paths, give, downloads) {
     assert.deepEqual(shown.map((s) => s.file), paths.map((p) => basename(p)));
     for (const [i, path] of paths.entries()) {
         if (refused(path)) {
-            assert.equal(shown[i].message, 'not a qelmar2 file', path);
+            assert.equal(shown[i].message, texts.notQelmar2File, path);
             assert.equal(shown[i].download, null, path);
             continue;
         }
@@ -197,7 +197,7 @@ async function checkNoStaleZip(tab) {
     assert.equal(await visible(tab, '#all'), true);
     await listed(tab, choose, [fixture('not-qelmar2.qm')]);
     assert.equal(await visible(tab, '#all'), false, 'a zip after a batch of refused files');
-    assert.equal(await tab.$eval('#status', (e) => e.textContent), '0 of 1 file listed; refused: not-qelmar2.qm (not a qelmar2 file)');
+    assert.equal(await tab.$eval('#status', (e) => e.textContent), `0 of 1 file listed; refused: not-qelmar2.qm (${texts.notQelmar2File})`);
     // The same file chosen again is listed again.
     await listed(tab, choose, [fixture('not-qelmar2.qm')]);
 }
@@ -213,7 +213,7 @@ async function checkUnreadableFile(tab) {
     });
     await listed(tab, choose, [fixture('magic-only.qm'), fixture('hello.qm')]);
     const sections = await tab.$$eval('section.result', (all) => all.map((s) => [s.dataset.file, s.querySelector('.message')?.textContent ?? 'listed']));
-    assert.deepEqual(sections, [['magic-only.qm', 'cannot read file'], ['hello.qm', 'listed']]);
+    assert.deepEqual(sections, [['magic-only.qm', texts.cannotReadFile], ['hello.qm', 'listed']]);
     await listed(tab, choose, [fixture('hello.qm')]);
     assert.equal(await tab.$$eval('section.result', (all) => all.length), 1);
 }
