@@ -30,7 +30,8 @@ ssize_t keep(void *, const char *bytes, std::size_t count) {
 
 int main() {
     static char buffer[16];
-    std::FILE *f = fopencookie(nullptr, "w", cookie_io_functions_t{nullptr, keep, nullptr, nullptr});
+    std::FILE *f =
+        fopencookie(nullptr, "w", cookie_io_functions_t{nullptr, keep, nullptr, nullptr});
     if (f == nullptr || std::setvbuf(f, buffer, _IOFBF, sizeof buffer) != 0)
         return 1;
     std::fputc('a', f);
