@@ -166,8 +166,9 @@ EMSCRIPTEN_KEEPALIVE int qm2txt_convert(const unsigned char *file, std::size_t s
     convert_status status = convert_status::output_failed;
     if (out != nullptr && err != nullptr)
         status = convert_file(file, size, *t, out, diagnostics{err, file_name});
-    bool written = (out == nullptr || closed(out)) && (err == nullptr || closed(err));
-    if (!written && status != convert_status::not_qelmar2)
+    const bool source_written = out != nullptr && closed(out);
+    const bool named_written = err != nullptr && closed(err);
+    if (!(source_written && named_written) && status != convert_status::not_qelmar2)
         status = convert_status::output_failed;
     return static_cast<int>(status);
 }
