@@ -53,6 +53,7 @@ int main(int argc, char **argv) {
     static char buffer[64 * 1024];
     use_binary_mode(stdin);
     use_binary_mode(stdout);
+    use_binary_mode(stderr);
     const target &t = target_of(argc, argv);
     message refusal{};
     if (!load_input(open_input(argc, argv), &file, &refusal))

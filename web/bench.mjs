@@ -1,7 +1,7 @@
 // Measures the WebAssembly lister against the native program in one run: a
 // 2-million-line program listed by the native program (to /dev/null, and to
 // a file), by the package's function in node, and by the page in Chromium and
-// Firefox ESR, in a fresh tab each time and five times in one tab, with the
+// Firefox ESR, in a fresh tab each time and ten times in one tab, with the
 // browser's memory after each of those batches; and the page's start in each
 // browser.  A benchmark, not a test.
 // Usage: node web/bench.mjs [lines]
@@ -15,6 +15,8 @@ import { native, nativeBuild, npmDir, page, scratch } from './test/helpers.mjs';
 
 const lines = process.argv[2] || '2000000';
 const RUNS = 5;
+/* Batches in one tab: enough for the browser's memory to show whether it stays flat. */
+const BATCHES = 10;
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const work = scratch();
 const program = join(work.dir, 'large.qm');
@@ -86,14 +88,14 @@ async function browserMs(browser) {
     }
 }
 
-/* Five batches of the file in one tab: each later listing's time, and the browser's memory after each batch. */
+/* Batches of the file in one tab: each later listing's time, and the browser's memory after each batch. */
 async function oneTab(instance) {
     const tab = await instance.newPage();
     await tab.goto(pathToFileURL(page).href);
     await tab.waitForSelector('body[data-ready]');
     const again = [];
     const memory = [];
-    for (let i = 1; i <= RUNS; i++) {
+    for (let i = 1; i <= BATCHES; i++) {
         await (await tab.$('#files')).uploadFile(program);
         await tab.waitForFunction((n) => Number(document.body.dataset.listed || 0) >= n, { timeout: 300000 }, i);
         again.push(Number(await tab.$eval('section.result', (s) => s.dataset.ms)));
@@ -117,6 +119,6 @@ for (const browser of BROWSERS.filter(installed)) {
     report(`${browser.name}, new tab`, listed);
     report(`${browser.name}, same tab`, again);
     console.log(`web bench: ${browser.name} module ready ${median(ready).toFixed(0)} ms after navigation (median of ${RUNS})`);
-    console.log(`web bench: ${browser.name} memory after each of ${RUNS} batches in one tab: ${memory.map((m) => m.toFixed(0)).join(', ')} MB`);
+    console.log(`web bench: ${browser.name} memory after each of ${BATCHES} batches in one tab: ${memory.map((m) => m.toFixed(0)).join(', ')} MB`);
 }
 work.remove();
