@@ -9,7 +9,19 @@
 /* The screen shows at most this much of a listing; the download holds all of it. */
 const SHOWN_BYTES = 1 << 20;
 
+/*
+ * While the page waits for its first file, the worker lists the example
+ * program (put here by the build as base64) in both forms some hundred times:
+ * the engine then has the module's hot code optimised before the first file,
+ * which it lists in one long call that would otherwise run unoptimised.
+ */
+function warmUp(module) {
+    const example = Uint8Array.from(atob(EXAMPLE_PROGRAM), (c) => c.charCodeAt(0));
+    for (let i = 0; i < 200; i++) qm2txtLister.listEach(module, example, [{ visible: false }, { visible: true, limit: SHOWN_BYTES }]);
+}
+
 const started = qm2txtLister.start(createQm2txtModule).then((module) => {
+    warmUp(module);
     self.postMessage({ kind: 'ready', texts: qm2txtLister.messagesOf(module) });
     return module;
 });
