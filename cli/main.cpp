@@ -25,15 +25,11 @@ namespace {
     std::_Exit(1);
 }
 
-std::FILE *open_input(int argc, char **argv) {
+/* The file named, or standard input when none is. */
+const char *input_name(int argc, char **argv) {
     if (argc > 2)
         fail_with_usage(message::syntax_error);
-    if (argc < 2)
-        return stdin;
-    std::FILE *in = std::fopen(argv[1], "rb");
-    if (in == nullptr)
-        fail_with_usage(message::cannot_open_file);
-    return in;
+    return argc < 2 ? nullptr : argv[1];
 }
 
 /*
@@ -58,7 +54,7 @@ int main(int argc, char **argv) {
     use_binary_mode(stdout);
     use_binary_mode(stderr);
     message refusal{};
-    if (!load_input(open_input(argc, argv), &file, &refusal))
+    if (!load_input(input_name(argc, argv), &file, &refusal))
         fail_with_usage(refusal);
     switch (list_file(file.bytes, file.size, buffer_output())) {
     case list_status::listed:

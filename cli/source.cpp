@@ -91,7 +91,12 @@ bool load_source(std::FILE *in, const stream_size &before, loaded_file *file) {
     return true;
 }
 
-bool load_input(std::FILE *in, loaded_file *file, message *refusal) {
+bool load_input(const char *name, loaded_file *file, message *refusal) {
+    std::FILE *in = name == nullptr ? stdin : std::fopen(name, "rb");
+    if (in == nullptr) {
+        *refusal = message::cannot_open_file;
+        return false;
+    }
     /*
      * Taken before the first read: a file cut short or grown after that read
      * (an editor saving in place) then differs from the size it had, where a

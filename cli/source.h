@@ -22,10 +22,11 @@ struct loaded_file {
 bool load_source(std::FILE *in, const stream_size &before, loaded_file *file);
 
 /*
- * Reads the whole input: its magic byte, then everything after it, and
- * closes the stream.  Returns false, with the message that refuses the
- * input, if it is not a qelmar2 file or cannot be read whole.
+ * Reads the whole input, the file named or standard input when the name is
+ * nullptr: its magic byte, then everything after it, and closes the stream.
+ * Returns false, with the message that refuses the input, if it cannot be
+ * opened, is not a qelmar2 file or cannot be read whole.
  */
-bool load_input(std::FILE *in, loaded_file *file, message *refusal);
+bool load_input(const char *name, loaded_file *file, message *refusal);
 
 #endif

@@ -37,15 +37,6 @@ const target &target_of(int argc, char **argv) {
     return *t;
 }
 
-std::FILE *open_input(int argc, char **argv) {
-    if (argc < 3)
-        return stdin;
-    std::FILE *in = std::fopen(argv[2], "rb");
-    if (in == nullptr)
-        fail_with_usage(message::cannot_open_file);
-    return in;
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -56,7 +47,7 @@ int main(int argc, char **argv) {
     use_binary_mode(stderr);
     const target &t = target_of(argc, argv);
     message refusal{};
-    if (!load_input(open_input(argc, argv), &file, &refusal))
+    if (!load_input(argc < 3 ? nullptr : argv[2], &file, &refusal))
         fail_with_usage(refusal);
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     diagnostics d{stderr, argc < 3 ? "<stdin>" : argv[2]};

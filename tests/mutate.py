@@ -25,7 +25,7 @@ import time
 FAULTS = [
     ("cli/main.cpp", "if (argc > 2)", "if (argc > 3)",
      "two arguments are taken as one"),
-    ("cli/main.cpp", "if (in == nullptr)", "if (false)",
+    ("cli/source.cpp", "if (in == nullptr)", "if (false)",
      "a file that cannot be opened is read"),
     ("cli/source.cpp", "if (std::getc(in) != FILE_MAGIC)", "if (std::getc(in) == EOF)",
      "the magic byte is not checked"),

@@ -173,6 +173,11 @@ EMSCRIPTEN_KEEPALIVE int qm2txt_convert(const unsigned char *file, std::size_t s
     return static_cast<int>(status);
 }
 
+/* Whether qm2asm writes for the assembler of that name. */
+EMSCRIPTEN_KEEPALIVE int qm2txt_knows_assembler(const char *name) {
+    return find_target(name) != nullptr ? 1 : 0;
+}
+
 /* The text of a message, by its number in the program's list. */
 EMSCRIPTEN_KEEPALIVE const char *qm2txt_message(int id) {
     if (id < 0 || static_cast<std::size_t>(id) >= MESSAGE_COUNT)

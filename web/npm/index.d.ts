@@ -56,4 +56,7 @@ export function list(bytes: Uint8Array | ArrayBuffer, options?: ListOptions): Pr
 /** Converts a file's bytes to source for the assembler; the same types as list(). */
 export function convert(bytes: Uint8Array | ArrayBuffer, options: ConvertOptions): Promise<Conversion>;
 
+/** Whether convert() writes for the assembler of that name. */
+export function assemblerKnown(assembler: string): Promise<boolean>;
+
 export function messages(): Promise<Messages>;

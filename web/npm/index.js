@@ -5,7 +5,7 @@
  * through the same core compiled to WebAssembly.
  */
 const createModule = require('./qm2txt-module.js');
-const { start, listWith, convertWith, messagesOf } = require('./lister.js');
+const { start, listWith, convertWith, knowsAssembler, messagesOf } = require('./lister.js');
 
 let started = null;
 
@@ -50,9 +50,14 @@ async function convert(bytes, options = {}) {
     return { status, source, message, named, lines };
 }
 
+/* Resolves to whether convert() writes for the assembler of that name. */
+async function assemblerKnown(assembler) {
+    return knowsAssembler(await startedModule(), String(assembler));
+}
+
 /* Resolves to the programs' message texts and their usage lines, as the core holds them. */
 async function messages() {
     return messagesOf(await startedModule());
 }
 
-module.exports = { list, convert, messages };
+module.exports = { list, convert, assemblerKnown, messages };

@@ -12,7 +12,7 @@
 
     /* The core's list_status and convert_status, by their numbers. */
     const LISTED = 0;
-    const CONVERT = { certain: 0, named: 1, notQelmar2: 2, outputFailed: 3, unknownAssembler: -1 };
+    const CONVERT = { certain: 0, named: 1, notQelmar2: 2, outputFailed: 3 };
 
     /* The numbers of the messages in the core's list. */
     const MESSAGE = {
@@ -114,6 +114,14 @@
         });
     }
 
+    /* Whether the core writes for the assembler of that name. */
+    function knowsAssembler(module, assembler) {
+        const name = textIn(module, assembler);
+        const known = name !== 0 && module._qm2txt_knows_assembler(name) === 1;
+        module._free(name);
+        return known;
+    }
+
     /*
      * Converts a file's bytes for the assembler ('pasmo', 'z80asm' or
      * 'gnu-as'), as qm2asm does.  Returns the exit status (0 every line
@@ -125,7 +133,8 @@
     function convertWith(module, bytes, assembler, fileName) {
         const texts = messagesOf(module);
         const failed = (message) => ({ status: 1, source: new Uint8Array(0), message, named: '', lines: [] });
-        if (!['pasmo', 'z80asm', 'gnu-as'].includes(assembler)) return failed(texts.unknownAssembler);
+        // As in the program, the assembler is looked at before the file.
+        if (!knowsAssembler(module, assembler)) return failed(texts.unknownAssembler);
         const input = copyIn(module, bytes);
         if (input === 0) return failed(texts.cannotReadFile);
         const names = [textIn(module, assembler), textIn(module, fileName)];
@@ -159,5 +168,5 @@
         return `${program}: ${message}\n${program === 'qm2asm' ? texts.qm2asmUsage : texts.usage}\n`;
     }
 
-    return { start, listWith, listEach, convertWith, messagesOf, refusal, MAX_INPUT };
+    return { start, listWith, listEach, convertWith, knowsAssembler, messagesOf, refusal, MAX_INPUT };
 });

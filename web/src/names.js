@@ -56,5 +56,5 @@
         };
     }
 
-    return { nameTaker, safePart };
+    return { nameTaker };
 });

@@ -6,11 +6,10 @@
  */
 
 const $ = (id) => document.getElementById(id);
-const MAX_INPUT = 0xffffffff;
-const FORMS = { listing: 'as stored', pasmo: 'for pasmo', z80asm: 'for z80asm', 'gnu-as': 'for GNU as' };
-
 let worker = null;
+/* The messages and the largest file that the module can take, as the worker reports them. */
 let texts = null;
+let maxInput = 0;
 const pending = new Map();
 let nextId = 0;
 let batch = Promise.resolve();
@@ -22,7 +21,10 @@ window.qm2txtReadyAt = null;
 
 const say = (text) => ($('status').textContent = text);
 
-/* A worker that dies answers every request it held with the error, and a new one takes its place. */
+/*
+ * A worker that dies answers every request it held with the error, and a new
+ * one takes its place; one that could not start at all is not tried again.
+ */
 function startWorker() {
     const source = $('worker-source').textContent;
     const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
@@ -33,7 +35,7 @@ function startWorker() {
         event.preventDefault();
         for (const { resolve } of pending.values()) resolve({ kind: 'failed', error: event.message || 'the lister stopped' });
         pending.clear();
-        if (!texts) say('The lister could not start in this browser.');
+        if (!texts) return say('The lister could not start in this browser.');
         startWorker();
     };
 }
@@ -41,6 +43,7 @@ function startWorker() {
 function answer(data) {
     if (data.kind === 'ready') {
         texts = data.texts;
+        maxInput = data.maxInput;
         window.qm2txtReadyAt = window.qm2txtReadyAt ?? performance.now();
         if (document.body.dataset.ready !== 'yes') say('Ready: choose or drop files.');
         document.body.dataset.ready = 'yes';
@@ -135,7 +138,7 @@ function showResult(file, names, result, form) {
 
 /* A file that cannot be read, or is too large for the module, is "cannot read file", and the batch goes on. */
 async function listOne({ file }, form) {
-    if (file.size > MAX_INPUT) return { status: 1, message: texts.cannotReadFile };
+    if (file.size > maxInput) return { status: 1, message: texts.cannotReadFile };
     let bytes;
     try {
         bytes = await file.arrayBuffer();
@@ -154,8 +157,7 @@ function replaceShown(files) {
     $('all').hidden = true;
 }
 
-function summary(count, refused, form) {
-    const written = form === 'listing' ? 'listed' : `written ${FORMS[form]}`;
+function summary(count, refused, written) {
     const listed = `${count - refused.length} of ${count} file${count === 1 ? '' : 's'} ${written}`;
     return refused.length === 0 ? listed : `${listed}; refused: ${refused.join(', ')}`;
 }
@@ -163,6 +165,7 @@ function summary(count, refused, form) {
 async function listFiles(files) {
     replaceShown(files);
     const form = $('form').value;
+    const written = form === 'listing' ? 'listed' : `written ${$('form').selectedOptions[0].textContent}`;
     const take = qm2txtNames.nameTaker();
     const refused = [];
     $('batch').hidden = false;
@@ -175,7 +178,7 @@ async function listFiles(files) {
         if (result.status === 1) refused.push(`${entry.file.name} (${result.message})`);
     }
     $('progress').value = files.length;
-    say(summary(files.length, refused, form));
+    say(summary(files.length, refused, written));
     $('all').hidden = shown.listed.length === 0;
     document.body.dataset.listed = String(Number(document.body.dataset.listed || 0) + 1);
 }

@@ -17,12 +17,12 @@ const SHOWN_BYTES = 1 << 20;
  */
 function warmUp(module) {
     const example = Uint8Array.from(atob(EXAMPLE_PROGRAM), (c) => c.charCodeAt(0));
-    for (let i = 0; i < 200; i++) qm2txtLister.listEach(module, example, [{ visible: false }, { visible: true, limit: SHOWN_BYTES }]);
+    for (let i = 0; i < 200; i++) listing(module, example);
 }
 
 const started = qm2txtLister.start(createQm2txtModule).then((module) => {
     warmUp(module);
-    self.postMessage({ kind: 'ready', texts: qm2txtLister.messagesOf(module) });
+    self.postMessage({ kind: 'ready', texts: qm2txtLister.messagesOf(module), maxInput: qm2txtLister.MAX_INPUT });
     return module;
 });
 

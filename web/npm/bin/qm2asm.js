@@ -5,7 +5,7 @@
  * lines and messages on standard error, and exit status as the native
  * program, for a named file, a redirected standard input and a pipe.
  */
-const { convert, messages } = require('../index.js');
+const { assemblerKnown, convert, messages } = require('../index.js');
 const { refusal } = require('../lister.js');
 const { writeAll, sayAndExit, readAll, openInput } = require('../command.js');
 
@@ -15,7 +15,7 @@ async function main() {
     const refuse = (name) => sayAndExit(2, refusal(texts, texts[name], 'qm2asm'), 1);
     const args = process.argv.slice(2);
     if (args.length < 1 || args.length > 2) refuse('syntaxError');
-    if (!['pasmo', 'z80asm', 'gnu-as'].includes(args[0])) refuse('unknownAssembler');
+    if (!(await assemblerKnown(args[0]))) refuse('unknownAssembler');
     const bytes = readAll(openInput(args[1], refuse), refuse);
     const result = await convert(bytes, { assembler: args[0], fileName: args.length > 1 ? args[1] : '<stdin>' });
     if (result.status === 1 && result.message !== texts.cannotWriteOutput) {
