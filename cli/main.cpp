@@ -1,28 +1,20 @@
 #include <cstdio>
-#include <cstdlib>
 
+#include "cli/exits.h"
 #include "cli/platform.h"
 #include "cli/source.h"
 #include "listing/listing.h"
-#include "listing/messages.h"
+#include "messages/messages.h"
 
 namespace {
 
-/* Reports a refused input with the usage line on standard output, and exits with status 1. */
-[[noreturn]] void fail_with_usage(message m) {
-    std::printf("qm2txt: %s\n%s\n", message_text(m), QM2TXT_USAGE);
-    std::exit(1);
+/* A refused input is told with the usage line on standard output. */
+program_voice qm2txt() {
+    return program_voice{"qm2txt", QM2TXT_USAGE, stdout};
 }
 
-/*
- * Once a write has failed, nothing more may reach standard output: what it
- * holds must be a prefix of the listing.  So the process ends without flushing
- * what is still buffered.
- */
-[[noreturn]] void fail_output() {
-    std::fprintf(stderr, "qm2txt: %s\n", message_text(message::cannot_write_output));
-    std::fflush(stderr);
-    std::_Exit(1);
+[[noreturn]] void fail_with_usage(message m) {
+    exit_refused(qm2txt(), m);
 }
 
 /* The file named, or standard input when none is. */
@@ -62,9 +54,9 @@ int main(int argc, char **argv) {
     case list_status::not_qelmar2:
         fail_with_usage(message::not_qelmar2_file);
     case list_status::output_failed:
-        fail_output();
+        exit_output_failed(qm2txt());
     }
     if (std::fclose(stdout) != 0)
-        fail_output();
+        exit_output_failed(qm2txt());
     return 0;
 }

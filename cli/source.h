@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "cli/platform.h"
-#include "listing/messages.h"
+#include "messages/messages.h"
 
 /* A whole input file in one allocation, its magic byte first. */
 struct loaded_file {

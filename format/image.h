@@ -39,6 +39,22 @@ inline std::size_t record_size(unsigned length_byte) {
     return 1 + (length_byte & RECORD_LENGTH_MASK);
 }
 
+/*
+ * The one walk over the line records: calls visit with the offset of each
+ * record's length byte, in file order, until the end marker, the image's end,
+ * or a visit that returns false.  Returns the offset at which the walk
+ * stopped.  The next record is always found from the length byte, whatever
+ * the visit read of the record.
+ */
+template <class Visit> std::size_t walk_records(const source_image &image, Visit visit) {
+    std::size_t p = 0;
+    for (; p < image.length && byte_at(image, p) != END_OF_LINES;
+         p += record_size(byte_at(image, p)))
+        if (!visit(p))
+            break;
+    return p;
+}
+
 std::size_t find_symbol_table(const source_image &image);
 
 /*

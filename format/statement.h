@@ -55,9 +55,17 @@ inline unsigned read_label(record_reader &r) {
     return index;
 }
 
-/* A statement that is only a comment starts right after the label field, with no tab. */
-inline bool starts_with_comment(const record_reader &r) {
-    return r.q < r.end && byte_at(r.image, r.q) == TOK_COMMENT;
+/*
+ * The layout's two tabs.  A statement that is only a comment starts right
+ * after the label field; every other one, an empty one too, after a tab.  A
+ * comment takes a tab before it once the mnemonic has been written.
+ */
+inline bool tab_after_label(const record_reader &r) {
+    return !(r.q < r.end && byte_at(r.image, r.q) == TOK_COMMENT);
+}
+
+inline bool tab_before_comment(const record_reader &r) {
+    return !r.mnemonic_pending;
 }
 
 inline bool is_number_token(unsigned code) {

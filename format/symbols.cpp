@@ -2,10 +2,7 @@
 #include "format/stream.h"
 
 std::size_t find_symbol_table(const source_image &image) {
-    std::size_t p = 0;
-    while (p < image.length && byte_at(image, p) != END_OF_LINES)
-        p += record_size(byte_at(image, p));
-    return p + 1;
+    return walk_records(image, [](std::size_t) { return true; }) + 1;
 }
 
 bool image_of(const unsigned char *file, std::size_t size, source_image *image) {

@@ -44,6 +44,27 @@ constexpr unsigned char TOK_DECIMAL = 0xE0;
 constexpr unsigned char TOK_HEX = 0xE1;
 constexpr unsigned char TOK_BINARY = 0xE2;
 
+/*
+ * The keywords that a writer tests for.  The same value names a mnemonic in
+ * the first keyword's place and an operand after it: 0x8E is EX or IY.
+ */
+constexpr unsigned char MN_EX = 0x8E;
+constexpr unsigned char MN_SHIFT = 0x9D; /* "???": the table's own text, between SRA and SRL */
+constexpr unsigned char MN_DB = 0xC7;
+constexpr unsigned char MN_DM = 0xCA;
+constexpr unsigned char MN_DEFB = 0xCB;
+constexpr unsigned char MN_DEFM = 0xCE;
+constexpr unsigned char MN_GLOBAL = 0xCF;
+
+constexpr unsigned char OP_IX = 0x8D;
+constexpr unsigned char OP_IY = 0x8E;
+constexpr unsigned char OP_AF = 0x8F;
+constexpr unsigned char OP_AND = 0x99; /* AND, XOR, OR and MOD, in this order */
+constexpr unsigned char OP_MOD = 0x9C;
+
+/* A byte that means nothing, which qelmar2 leaves after AF in EX AF,AF'. */
+constexpr unsigned char TOK_APOSTROPHE = 0x27;
+
 constexpr std::size_t SYMBOL_ENTRY_SIZE = 8;
 constexpr std::size_t SYMBOL_NAME_SIZE = 6;
 
@@ -58,14 +79,20 @@ extern const char *const operand_table[OPERAND_COUNT];
 /* Written for a keyword value that has no text in the table of its position. */
 extern const char UNDEFINED_KEYWORD[];
 
+inline bool has_mnemonic_text(unsigned token) {
+    return token - TOK_KEYWORD_FIRST < MNEMONIC_COUNT;
+}
+
+inline bool has_operand_text(unsigned token) {
+    return token - TOK_KEYWORD_FIRST < OPERAND_COUNT;
+}
+
 inline const char *mnemonic_text(unsigned token) {
-    unsigned i = token - TOK_KEYWORD_FIRST;
-    return i < MNEMONIC_COUNT ? mnemonic_table[i] : UNDEFINED_KEYWORD;
+    return has_mnemonic_text(token) ? mnemonic_table[token - TOK_KEYWORD_FIRST] : UNDEFINED_KEYWORD;
 }
 
 inline const char *operand_text(unsigned token) {
-    unsigned i = token - TOK_KEYWORD_FIRST;
-    return i < OPERAND_COUNT ? operand_table[i] : UNDEFINED_KEYWORD;
+    return has_operand_text(token) ? operand_table[token - TOK_KEYWORD_FIRST] : UNDEFINED_KEYWORD;
 }
 
 inline char operator_char(unsigned token) {

@@ -4,8 +4,8 @@
  * input's size picks the output: modulo 4, 0 writes the exact listing and 2
  * the terminal's visible form, both to /dev/null; 1 and 3 write to /dev/full,
  * unbuffered, where the first write fails and the listing must stop cleanly.
- * The same file is then converted by qm2asm for one of its three targets,
- * picked by the size modulo 3, to the same output.
+ * The same file is then converted by qm2asm for one of its targets, picked
+ * by the size modulo their count, to the same output.
  */
 
 #include <cstddef>
@@ -44,10 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (status == list_status::not_qelmar2 || (out == null_device && status != list_status::listed))
         __builtin_trap();
     std::clearerr(out);
-    static const char *const targets[] = {"pasmo", "z80asm", "gnu-as"};
-    convert_status converted =
-        convert_file(file.data(), file.size(), *find_target(targets[size % 3]), out,
-                     diagnostics{null_device, "fuzz"});
+    convert_status converted = convert_file(file.data(), file.size(), targets[size % TARGET_COUNT],
+                                            out, diagnostics{null_device, "fuzz"});
     if (converted == convert_status::not_qelmar2 ||
         (out == null_device && converted == convert_status::output_failed))
         __builtin_trap();

@@ -18,7 +18,7 @@ void write_text(const record_reader &r, const token &t, sink to) {
 }
 
 void write_comment(const record_reader &r, const token &t, sink to) {
-    if (!r.mnemonic_pending)
+    if (tab_before_comment(r))
         put_char('\t', to.out);
     put_text("; ", to.out);
     write_text(r, t, to);
@@ -77,7 +77,7 @@ void render_line(const source_image &image, std::size_t p, sink to) {
         write_symbol_name(image, read_label(r), to);
         put_char(':', to.out);
     }
-    if (!starts_with_comment(r))
+    if (tab_after_label(r))
         put_char('\t', to.out);
     while (r.q < r.end) {
         token t = read_token(r);
@@ -93,13 +93,10 @@ void render_line(const source_image &image, std::size_t p, sink to) {
  */
 void write_listing(const source_image &image, sink to) {
     const source_image copy = image;
-    for (std::size_t p = 0; p < copy.length; p += record_size(byte_at(copy, p))) {
-        if (byte_at(copy, p) == END_OF_LINES)
-            return;
+    walk_records(copy, [&copy, to](std::size_t p) {
         render_line(copy, p, to);
-        if (output_failed(to.out))
-            return;
-    }
+        return !output_failed(to.out);
+    });
 }
 
 /*

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <string>
 
 #include "format/image.h"
 #include "format/stream.h"
@@ -28,8 +27,5 @@ void render_line(const source_image &image, std::size_t p, sink to);
 
 /* Writes value in the notation of the number token: decimal, "$" hex or "%" binary. */
 void write_number(unsigned token, std::uint16_t value, std::FILE *out);
-
-/* Appends value to the text in the same notation. */
-void append_number(unsigned token, std::uint16_t value, std::string &text);
 
 #endif

@@ -3,18 +3,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "format/number.h"
 #include "format/statement.h"
 #include "format/stream.h"
 #include "format/tokens.h"
-#include "listing/listing.h"
 #include "qm2asm/expression.h"
 
 namespace {
-
-constexpr unsigned MN_EX = 0x8E, MN_SHIFT = 0x9D, MN_DB = 0xC7, MN_DM = 0xCA, MN_DEFB = 0xCB,
-                   MN_DEFM = 0xCE, MN_GLOBAL = 0xCF;
-constexpr unsigned OP_IX = 0x8D, OP_IY = 0x8E, OP_AF = 0x8F;
-constexpr unsigned APOSTROPHE = 0x27;
 
 /* The record being converted. */
 struct line {
@@ -173,10 +168,9 @@ void write_leaf(line &l, const std::vector<token> &items, std::size_t item, std:
         out += value_string(l, string_chars(l, k));
         return;
     }
-    const char *text = operand_text(k.code);
-    if (std::strcmp(text, UNDEFINED_KEYWORD) == 0)
+    if (!has_operand_text(k.code))
         say(l, true, "the keyword value " + hex_byte(k.code) + " has no text in qelmar2's tables");
-    out += text;
+    out += operand_text(k.code);
 }
 
 bool writes_mask(const target &t) {
@@ -260,12 +254,12 @@ bool displacement_value(const expr_tree &tree, const std::vector<const expr_node
 }
 
 /*
- * pasmo reads (IX-a+b) as IX-(a+b), so an index of several terms is written
- * as one displacement: its value where it is all numbers, else the terms in
- * parentheses, their signs turned where the first is a minus.
+ * For a target that reads (IX-a+b) as IX-(a+b), an index of several terms is
+ * written as one displacement: its value where it is all numbers, else the
+ * terms in parentheses, their signs turned where the first is a minus.
  */
-bool write_pasmo_index(line &l, const expr_tree &tree, const std::vector<token> &items,
-                       std::string &out) {
+bool write_index_as_one_displacement(line &l, const expr_tree &tree,
+                                     const std::vector<token> &items, std::string &out) {
     const expr_node &root = tree.nodes[static_cast<std::size_t>(tree.root)];
     if (root.kind != node_kind::group)
         return false;
@@ -326,12 +320,11 @@ std::string written_expression(line &l, const std::vector<token> &items) {
     check_mod(l, tree, items);
     check_division(l, tree, items);
     std::string out;
-    if (!(l.t.pasmo_operands && write_pasmo_index(l, tree, items, out)))
+    if (!(l.t.index_minus_groups_the_rest && write_index_as_one_displacement(l, tree, items, out)))
         write_expression(tree, items, l.t, leaves(l, items), out);
     check_order(l, out, tree, items);
-    /* pasmo reads an operand that starts with "(" as memory: (1+2)*3 is +(1+2)*3. */
     bool group = tree.nodes[static_cast<std::size_t>(tree.root)].kind == node_kind::group;
-    if (l.t.pasmo_operands && !group && !out.empty() && out[0] == '(')
+    if (l.t.paren_first_is_memory && !group && !out.empty() && out[0] == '(')
         out = "+" + out;
     return out;
 }
@@ -392,20 +385,20 @@ std::string mnemonic_for(line &l) {
                 "file does not say which instruction it is");
         return l.t.shift;
     }
-    const char *text = mnemonic_text(l.mnemonic);
-    if (std::strcmp(text, UNDEFINED_KEYWORD) == 0)
+    if (!has_mnemonic_text(l.mnemonic))
         say(l, true,
             "the keyword value " + hex_byte(l.mnemonic) + " has no text in qelmar2's tables");
     if (l.mnemonic == MN_DM && !l.t.has_dm)
         return "DEFM";
-    return text;
+    return mnemonic_text(l.mnemonic);
 }
 
 /* The statement's tokens, without the bytes that mean nothing, each of which is named. */
 std::vector<token> meaningful(line &l, const std::vector<token> &items) {
     std::vector<token> kept;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        bool apostrophe = items[i].code == APOSTROPHE && i > 0 && is_operand(items[i - 1], OP_AF);
+        bool apostrophe =
+            items[i].code == TOK_APOSTROPHE && i > 0 && is_operand(items[i - 1], OP_AF);
         if (items[i].kind != token_kind::nothing)
             kept.push_back(items[i]);
         else if (!apostrophe || l.mnemonic != MN_EX)
@@ -436,15 +429,17 @@ struct statement {
     token comment;
     bool has_mnemonic;
     bool has_comment;
+    bool tab_before_comment;
 };
 
 statement read_statement(record_reader &r, line &l) {
-    statement s{{}, {}, token{}, false, false};
+    statement s{{}, {}, token{}, false, false, false};
     while (r.q < r.end) {
         token k = read_token(r);
         if (k.kind == token_kind::comment) {
             s.comment = k;
             s.has_comment = true;
+            s.tab_before_comment = tab_before_comment(r);
         } else if (k.kind == token_kind::mnemonic) {
             s.has_mnemonic = true;
             l.mnemonic = k.code;
@@ -480,14 +475,14 @@ std::string convert_line(const source_image &image, std::size_t p, const target 
     std::string out;
     if (is_labelled(image, p))
         out += symbol_text(l, read_label(r)) + ":";
-    if (!starts_with_comment(r))
+    if (tab_after_label(r))
         out += '\t';
     statement s = read_statement(r, l);
     std::string body = written_before(l, s.before);
     if (s.has_mnemonic)
         body += written_statement(l, s.operands);
     if (s.has_comment)
-        body += std::string(s.has_mnemonic ? "\t" : "") + "; " +
+        body += std::string(s.tab_before_comment ? "\t" : "") + "; " +
                 shown(text_of(image, s.comment.text, s.comment.text_end));
     /* A line that cannot be written stops the assembler, with the line kept in a comment. */
     if (has_error(findings))
@@ -511,18 +506,18 @@ convert_status convert_file(const unsigned char *file, std::size_t size, const t
     if (!image_of(file, size, &image))
         return convert_status::not_qelmar2;
     bool named = false;
-    std::size_t number = 1;
-    for (std::size_t p = 0; p < image.length && byte_at(image, p) != END_OF_LINES;
-         p += record_size(byte_at(image, p)), ++number) {
+    std::size_t number = 0;
+    walk_records(image, [&](std::size_t p) {
         std::vector<finding> findings;
         std::string text = convert_line(image, p, t, findings) + "\n";
         put_bytes(reinterpret_cast<const unsigned char *>(text.data()), text.size(), out);
         if (output_failed(out))
-            return convert_status::output_failed;
-        tell(d, number, findings);
+            return false;
+        tell(d, ++number, findings);
         named = named || !findings.empty();
-    }
-    if (std::fflush(out) != 0)
+        return true;
+    });
+    if (output_failed(out) || std::fflush(out) != 0)
         return convert_status::output_failed;
     return named ? convert_status::named : convert_status::certain;
 }

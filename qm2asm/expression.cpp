@@ -1,7 +1,9 @@
 #include "qm2asm/expression.h"
 
+#include <iterator>
+
+#include "format/number.h"
 #include "format/tokens.h"
-#include "listing/listing.h"
 
 namespace {
 
@@ -201,9 +203,9 @@ void write_binary(const writer &w, const expr_node &x, int outer, bool right) {
         w.out += ')';
 }
 
-/* pasmo negates the whole sum after a leading minus: 0-x says the same with no doubt. */
+/* Where a leading minus negates the whole sum after it, 0-x says the same with no doubt. */
 void write_negation(const writer &w, const expr_node &x, int outer, bool right) {
-    if (!w.t.pasmo_operands || w.describe) {
+    if (!w.t.minus_negates_the_rest || w.describe) {
         w.out += '-';
         return write_node(w, x.left, UNARY_BINDING, false);
     }
@@ -248,13 +250,12 @@ bool binary_op_of(const token &t, binary_op *op) {
                 return *op = by_char[i], true;
         return false;
     }
-    /* The operand keywords AND, XOR, OR and MOD, in this order. */
-    constexpr unsigned WORD_AND = 0x99, WORD_MOD = 0x9C;
-    if (t.kind != token_kind::operand || t.code < WORD_AND || t.code > WORD_MOD)
+    if (t.kind != token_kind::operand || t.code < OP_AND || t.code > OP_MOD)
         return false;
     static const binary_op words[] = {binary_op::word_and, binary_op::word_xor, binary_op::word_or,
                                       binary_op::word_mod};
-    *op = words[t.code - WORD_AND];
+    static_assert(std::size(words) == OP_MOD - OP_AND + 1, "one operator per word");
+    *op = words[t.code - OP_AND];
     return true;
 }
 

@@ -6,26 +6,22 @@
  */
 
 #include <cstdio>
-#include <cstdlib>
 
+#include "cli/exits.h"
 #include "cli/platform.h"
 #include "cli/source.h"
-#include "listing/messages.h"
+#include "messages/messages.h"
 #include "qm2asm/convert.h"
 
 namespace {
 
 /* The source goes to standard output, so a refusal and the usage line go to standard error. */
-[[noreturn]] void fail_with_usage(message m) {
-    std::fprintf(stderr, "qm2asm: %s\n%s\n", message_text(m), QM2ASM_USAGE);
-    std::exit(1);
+program_voice qm2asm() {
+    return program_voice{"qm2asm", qm2asm_usage(), stderr};
 }
 
-/* Nothing more may reach standard output once a write has failed: it holds a prefix. */
-[[noreturn]] void fail_output() {
-    std::fprintf(stderr, "qm2asm: %s\n", message_text(message::cannot_write_output));
-    std::fflush(stderr);
-    std::_Exit(1);
+[[noreturn]] void fail_with_usage(message m) {
+    exit_refused(qm2asm(), m);
 }
 
 const target &target_of(int argc, char **argv) {
@@ -55,6 +51,6 @@ int main(int argc, char **argv) {
     if (status == convert_status::not_qelmar2)
         fail_with_usage(message::not_qelmar2_file);
     if (status == convert_status::output_failed || std::fclose(stdout) != 0)
-        fail_output();
+        exit_output_failed(qm2asm());
     return status == convert_status::named ? 2 : 0;
 }

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 namespace {
 
@@ -35,47 +36,66 @@ const char *const z80asm_reserved[] = {
 /* GNU as reads JP HL as JP (HL) and (IX+IX) as an index; A is the register. */
 const char *const gnu_as_reserved[] = {"A", "HL", "IX", nullptr};
 
+} // namespace
+
 /*
  * Bindings, higher first.  pasmo: * / MOD, then + -, then AND, then OR XOR.
  * z80asm: * / %, then + -, then &, ^, |, as in C; its MOD and % assemble to
  * wrong code, so MOD by a power of two is written as a mask.  GNU as: * / %,
  * then & ^ | alike, then + -.
  */
-const target targets[] = {
-    {"pasmo",
-     {"+", "-", "*", "/", " XOR ", " AND ", " XOR ", " OR ", " MOD "},
-     {8, 8, 10, 10, 2, 4, 2, 2, 10},
-     0,
-     "SLL",
-     false,
-     false,
-     true,
-     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_.@?",
-     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.$?@",
-     pasmo_reserved},
-    {"z80asm",
-     {"+", "-", "*", "/", "^", "&", "^", "|", nullptr},
-     {8, 8, 10, 10, 4, 6, 4, 2, 10},
-     6,
-     "SLI",
-     true,
-     false,
-     false,
-     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_.",
-     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
-     z80asm_reserved},
-    {"gnu-as",
-     {"+", "-", "*", "/", "^", "&", "^", "|", " % "},
-     {8, 8, 10, 10, 9, 9, 9, 9, 10},
-     0,
-     "SLL",
-     false,
-     true,
-     false,
-     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_.",
-     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.$",
-     gnu_as_reserved},
+const target targets[TARGET_COUNT] = {
+    {
+        /* name */ "pasmo",
+        /* title */ "pasmo",
+        /* spelling */ {"+", "-", "*", "/", " XOR ", " AND ", " XOR ", " OR ", " MOD "},
+        /* binding */ {8, 8, 10, 10, 2, 4, 2, 2, 10},
+        /* mask_binding */ 0,
+        /* shift */ "SLL",
+        /* has_dm */ false,
+        /* has_global */ false,
+        /* paren_first_is_memory */ true,
+        /* minus_negates_the_rest */ true,
+        /* index_minus_groups_the_rest */ true,
+        /* name_first */ "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_.@?",
+        /* name_rest */ "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.$?@",
+        /* reserved */ pasmo_reserved,
+    },
+    {
+        /* name */ "z80asm",
+        /* title */ "z80asm",
+        /* spelling */ {"+", "-", "*", "/", "^", "&", "^", "|", nullptr},
+        /* binding */ {8, 8, 10, 10, 4, 6, 4, 2, 10},
+        /* mask_binding */ 6,
+        /* shift */ "SLI",
+        /* has_dm */ true,
+        /* has_global */ false,
+        /* paren_first_is_memory */ false,
+        /* minus_negates_the_rest */ false,
+        /* index_minus_groups_the_rest */ false,
+        /* name_first */ "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_.",
+        /* name_rest */ "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+        /* reserved */ z80asm_reserved,
+    },
+    {
+        /* name */ "gnu-as",
+        /* title */ "GNU as",
+        /* spelling */ {"+", "-", "*", "/", "^", "&", "^", "|", " % "},
+        /* binding */ {8, 8, 10, 10, 9, 9, 9, 9, 10},
+        /* mask_binding */ 0,
+        /* shift */ "SLL",
+        /* has_dm */ false,
+        /* has_global */ true,
+        /* paren_first_is_memory */ false,
+        /* minus_negates_the_rest */ false,
+        /* index_minus_groups_the_rest */ false,
+        /* name_first */ "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_.",
+        /* name_rest */ "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.$",
+        /* reserved */ gnu_as_reserved,
+    },
 };
+
+namespace {
 
 bool same_word(const char *a, const char *b) {
     for (; *a != '\0' && *b != '\0'; ++a, ++b)
@@ -86,6 +106,16 @@ bool same_word(const char *a, const char *b) {
 }
 
 } // namespace
+
+const char *qm2asm_usage() {
+    static const std::string usage = [] {
+        std::string text = "usage: qm2asm ";
+        for (std::size_t i = 0; i < TARGET_COUNT; ++i)
+            text += (i > 0 ? "|" : "") + std::string(targets[i].name);
+        return text + " [file]";
+    }();
+    return usage.c_str();
+}
 
 const target *find_target(const char *name) {
     for (const target &t : targets)

@@ -14,8 +14,15 @@
 enum class binary_op { plus, minus, times, divide, caret, word_and, word_xor, word_or, word_mod };
 constexpr std::size_t BINARY_OP_COUNT = 9;
 
+/*
+ * One assembler that qm2asm writes for.  Every fact that differs between
+ * assemblers is a field here, named for what it does; the code that writes
+ * for all of them never names one.
+ */
 struct target {
+    /* The name on qm2asm's command line, and the assembler's own, as the page's menu shows it. */
     const char *name;
+    const char *title;
     /* How each operator is written, and how tightly the assembler binds it (higher first). */
     const char *spelling[BINARY_OP_COUNT];
     int binding[BINARY_OP_COUNT];
@@ -23,23 +30,33 @@ struct target {
     int mask_binding;
     /* The shift CB 30 to CB 37, which the file's tables lack and list as "???". */
     const char *shift;
+    /* Whether the assembler takes DM, and GLOBAL: DM is written DEFM, GLOBAL as a comment. */
     bool has_dm;
     bool has_global;
-    /*
-     * pasmo's quirks: an operand that starts with "(" reads as memory, a
-     * leading minus negates the whole sum after it, and (IX-a+b) means IX-(a+b).
-     */
-    bool pasmo_operands;
+    /* An operand that starts with "(" reads as memory, so (1+2)*3 is written +(1+2)*3. */
+    bool paren_first_is_memory;
+    /* A leading minus negates the whole sum after it, so -x is written 0-x. */
+    bool minus_negates_the_rest;
+    /* (IX-a+b) means IX-(a+b), so an index of several terms is written as one displacement. */
+    bool index_minus_groups_the_rest;
     /* The characters that may start a name, and those that may follow. */
     const char *name_first;
     const char *name_rest;
+    /* The words that a name may not be, compared without regard to case; nullptr ends them. */
     const char *const *reserved;
 };
+
+/* Every target, in the order of the usage line. */
+constexpr std::size_t TARGET_COUNT = 3;
+extern const target targets[TARGET_COUNT];
 
 /* The target of the given name, or nullptr. */
 const target *find_target(const char *name);
 
 /* Whether the target reserves the word, compared without regard to case. */
 bool is_reserved(const target &t, const char *word);
+
+/* qm2asm's usage line, without its newline: "usage: qm2asm pasmo|...|gnu-as [file]". */
+const char *qm2asm_usage();
 
 #endif

@@ -29,18 +29,17 @@ std::string converted(const char *assembler, const bytes &record_tokens, std::st
 struct rule_case {
     const char *what;
     bytes tokens;
-    /* The line for pasmo, z80asm and GNU as; a line that holds a finding starts with "!" */
-    const char *line[3];
+    /* The line for each target, in the table's order; a line that holds a finding starts with "!" */
+    const char *line[TARGET_COUNT];
 };
-
-const char *const ASSEMBLERS[] = {"pasmo", "z80asm", "gnu-as"};
 
 void check(const std::vector<rule_case> &cases) {
     for (const rule_case &c : cases)
-        for (int a = 0; a < 3; ++a) {
-            SCOPED_TRACE(std::string(c.what) + " for " + ASSEMBLERS[a]);
+        for (std::size_t a = 0; a < TARGET_COUNT; ++a) {
+            SCOPED_TRACE(std::string(c.what) + " for " + targets[a].name);
+            ASSERT_NE(c.line[a], nullptr) << "no line for " << targets[a].name;
             std::string said;
-            std::string line = converted(ASSEMBLERS[a], c.tokens, &said);
+            std::string line = converted(targets[a].name, c.tokens, &said);
             bool named = c.line[a][0] == '!';
             EXPECT_EQ(line, c.line[a] + (named ? 1 : 0));
             EXPECT_EQ(!said.empty(), named) << said;

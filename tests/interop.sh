@@ -12,8 +12,8 @@
 #      example to the README's bytes, with its one uncertain line named and
 #      status 2; the check's program to its machine code, with status 0; a
 #      line of each rule to the code it means; every line that it cannot
-#      write stops the assembler; and generated programs agree in all three
-#      assemblers wherever no line is named (tests/interop.sh BUILD agree).
+#      write stops the assembler; and generated programs agree in every
+#      assembler wherever no line is named (tests/interop.sh BUILD agree).
 # CTest runs it through tests/needs.sh, which skips it where the assembler is missing.
 # Usage: tests/interop.sh BUILD_DIR ASSEMBLER
 #        tests/interop.sh BUILD_DIR ASSEMBLER --measure   prints the table's column as measured
@@ -30,9 +30,18 @@ cd "$work"
 failures=0
 fail() { echo "interop: FAIL: $asm: $*"; failures=$((failures + 1)); }
 
+# The assemblers that qm2asm writes for, from its usage line, and for each
+# the command that assembles, its Debian package and its column in the table
+# of lines of docs/assemblers.md.
+read -ra targets <<<"$("$build/qm2asm" 2>&1 | sed -n 's/^usage: qm2asm \([^ ]*\) .*/\1/p' | tr '|' ' ')"
 declare -A command=([pasmo]=pasmo [z80asm]=z80asm [gnu-as]=z80-unknown-coff-as)
 declare -A package=([pasmo]=pasmo [z80asm]=z80asm [gnu-as]=binutils-z80)
 declare -A column=([pasmo]=3 [z80asm]=4 [gnu-as]=5)
+for t in "${targets[@]}"; do
+    [ -n "${command[$t]:-}" ] && [ -n "${package[$t]:-}" ] && [ -n "${column[$t]:-}" ] ||
+        { echo "interop: qm2asm writes for $t, which this check does not know"; exit 2; }
+done
+[ ${#targets[@]} -gt 0 ] || { echo "interop: qm2asm gives no assemblers in its usage line"; exit 2; }
 [ -n "${command[$asm]:-}" ] || [ "$asm" = agree ] || { echo "interop: no such assembler: $asm"; exit 2; }
 [ "$asm" = agree ] || echo "interop: $asm from ${package[$asm]} $(dpkg-query -W -f '${Version}' "${package[$asm]}" 2>/dev/null || echo '?')"
 
@@ -217,19 +226,21 @@ check_agreement() {
     local programs=0 lines=0 named=0 disagreements=0 seed drop t
     for seed in $(seq 1 "${AGREEMENT_PROGRAMS:-200}"); do
         "$build/tests/make_qm2asm_checks" agree "$seed" 100 all.qm
-        drop=$(for t in pasmo z80asm gnu-as; do { "$build/qm2asm" $t all.qm 2>&1 >/dev/null || true; } | sed -n 's/^all.qm:\([0-9]*\):.*/\1/p'; done | sort -un)
+        drop=$(for t in "${targets[@]}"; do { "$build/qm2asm" $t all.qm 2>&1 >/dev/null || true; } | sed -n 's/^all.qm:\([0-9]*\):.*/\1/p'; done | sort -un)
         named=$((named + $(wc -w <<<"$drop")))
         "$build/tests/make_qm2asm_checks" agree "$seed" 100 kept.qm $drop
-        for t in pasmo z80asm gnu-as; do
+        for t in "${targets[@]}"; do
             "$build/qm2asm" $t kept.qm >kept.$t.asm 2>kept.$t.err || fail "agreement: seed $seed: qm2asm $t names lines: $(head -1 kept.$t.err)"
             assemble kept.$t.asm kept.$t.bin $t >assemble.log 2>&1 || fail "agreement: seed $seed: $t rejects it: $(head -2 assemble.log)"
         done
-        [ -s kept.pasmo.bin ] || fail "agreement: seed $seed: no code"
+        [ -s "kept.${targets[0]}.bin" ] || fail "agreement: seed $seed: no code"
         programs=$((programs + 1)) lines=$((lines + 100))
-        if ! cmp -s kept.pasmo.bin kept.z80asm.bin || ! cmp -s kept.pasmo.bin kept.gnu-as.bin; then
+        for t in "${targets[@]}"; do
+            cmp -s "kept.${targets[0]}.bin" "kept.$t.bin" && continue
             disagreements=$((disagreements + 1))
-            fail "agreement: seed $seed: the three assemblers give different bytes"
-        fi
+            fail "agreement: seed $seed: ${targets[0]} and $t give different bytes"
+            break
+        done
     done
     sli=
     echo "interop: agreement: $programs programs, $lines lines, $named named and left out, $disagreements disagreements"

@@ -7,7 +7,7 @@ using namespace fx;
 namespace {
 
 std::string usage_failure(message m) {
-    return std::string("qm2asm: ") + message_text(m) + "\n" + QM2ASM_USAGE + "\n";
+    return "qm2asm: " + text_of(m) + "\n" + QM2ASM_USAGE_LINE + "\n";
 }
 
 /* LD A,5 AND 3 and a label: certain for every target. */
@@ -73,7 +73,7 @@ TEST(Qm2asm, FullDiskIsNotSuccess) {
         GTEST_SKIP() << "this machine has no /dev/full";
     run_result r =
         run_script("qm2asm pasmo " + scratch_file("full.qm", certain_program()) + " >/dev/full");
-    EXPECT_EQ(r.err, std::string("qm2asm: ") + message_text(message::cannot_write_output) + "\n");
+    EXPECT_EQ(r.err, "qm2asm: " + text_of(message::cannot_write_output) + "\n");
     EXPECT_EQ(r.status, 1);
 }
 

@@ -6,19 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include "expected_texts.h"
 #include "fixture.h"
-#include "listing/messages.h"
 
 namespace fx {
 
 /* The line that names a failure. */
 inline std::string failure(message m) {
-    return std::string("qm2txt: ") + message_text(m) + "\n";
+    return "qm2txt: " + text_of(m) + "\n";
 }
 
 /* The two lines of a refused input that the program reports on standard output. */
 inline std::string refusal(message m) {
-    return failure(m) + QM2TXT_USAGE + "\n";
+    return failure(m) + QM2TXT_USAGE_LINE + "\n";
 }
 
 /* The example file, and the folder of golden pairs NAME.qm and NAME.asm. */

@@ -16,7 +16,7 @@
 #include <emscripten/emscripten.h>
 
 #include "listing/listing.h"
-#include "listing/messages.h"
+#include "messages/messages.h"
 #include "qm2asm/convert.h"
 
 namespace {
@@ -178,21 +178,69 @@ EMSCRIPTEN_KEEPALIVE int qm2txt_knows_assembler(const char *name) {
     return find_target(name) != nullptr ? 1 : 0;
 }
 
-/* The text of a message, by its number in the program's list. */
+/* The programs' messages, by their number in the core's list: their count, names and texts. */
+EMSCRIPTEN_KEEPALIVE int qm2txt_message_count() {
+    return static_cast<int>(MESSAGE_COUNT);
+}
+
+EMSCRIPTEN_KEEPALIVE const char *qm2txt_message_name(int id) {
+    if (id < 0 || static_cast<std::size_t>(id) >= MESSAGE_COUNT)
+        return "";
+    return message_name(static_cast<message>(id));
+}
+
 EMSCRIPTEN_KEEPALIVE const char *qm2txt_message(int id) {
     if (id < 0 || static_cast<std::size_t>(id) >= MESSAGE_COUNT)
         return "";
     return message_text(static_cast<message>(id));
 }
 
+/* The assemblers that qm2asm writes for: their count, names and titles, in the usage line's order. */
+EMSCRIPTEN_KEEPALIVE int qm2txt_target_count() {
+    return static_cast<int>(TARGET_COUNT);
+}
+
+EMSCRIPTEN_KEEPALIVE const char *qm2txt_target_name(int i) {
+    return i >= 0 && static_cast<std::size_t>(i) < TARGET_COUNT ? targets[i].name : "";
+}
+
+EMSCRIPTEN_KEEPALIVE const char *qm2txt_target_title(int i) {
+    return i >= 0 && static_cast<std::size_t>(i) < TARGET_COUNT ? targets[i].title : "";
+}
+
+/*
+ * The core's list_status and convert_status by their names in the code, as
+ * "listed" or "convert_named"; -1 for a name that is neither.
+ */
+EMSCRIPTEN_KEEPALIVE int qm2txt_status_number(const char *name) {
+    static const struct {
+        const char *name;
+        int number;
+    } statuses[] = {
+        {"listed", static_cast<int>(list_status::listed)},
+        {"not_qelmar2", static_cast<int>(list_status::not_qelmar2)},
+        {"output_failed", static_cast<int>(list_status::output_failed)},
+        {"convert_certain", static_cast<int>(convert_status::certain)},
+        {"convert_named", static_cast<int>(convert_status::named)},
+        {"convert_not_qelmar2", static_cast<int>(convert_status::not_qelmar2)},
+        {"convert_output_failed", static_cast<int>(convert_status::output_failed)},
+    };
+    for (const auto &s : statuses)
+        if (std::strcmp(s.name, name) == 0)
+            return s.number;
+    return -1;
+}
+
 /* The message that reports a status of qm2txt_list other than 0. */
 EMSCRIPTEN_KEEPALIVE const char *qm2txt_status_message(int status) {
-    return message_text(message_for(static_cast<list_status>(status)));
+    return message_text(static_cast<list_status>(status) == list_status::not_qelmar2
+                            ? message::not_qelmar2_file
+                            : message::cannot_write_output);
 }
 
 /* The usage line of qm2txt (0) or of qm2asm (1). */
 EMSCRIPTEN_KEEPALIVE const char *qm2txt_usage(int program) {
-    return program == 1 ? QM2ASM_USAGE : QM2TXT_USAGE;
+    return program == 1 ? qm2asm_usage() : QM2TXT_USAGE;
 }
 
 /* The bytes of the listing or the source (0), or of the named lines (1). */

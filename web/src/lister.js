@@ -10,16 +10,6 @@
 })(this, function () {
     'use strict';
 
-    /* The core's list_status and convert_status, by their numbers. */
-    const LISTED = 0;
-    const CONVERT = { certain: 0, named: 1, notQelmar2: 2, outputFailed: 3 };
-
-    /* The numbers of the messages in the core's list. */
-    const MESSAGE = {
-        syntaxError: 0, cannotOpenFile: 1, notQelmar2File: 2, cannotReadFile: 3, cannotWriteOutput: 4,
-        unknownAssembler: 5,
-    };
-
     /* The module's sizes and addresses are 32-bit unsigned: JavaScript sees those past 2 GiB as negative. */
     const unsigned = (value) => value >>> 0;
 
@@ -33,13 +23,51 @@
         return new TextDecoder().decode(module.HEAPU8.subarray(at, end));
     }
 
-    /* The texts of the programs' messages and their usage lines, read from the core's list. */
+    /* A name of the code's, as not_qelmar2_file, as JavaScript spells it: notQelmar2File. */
+    const camel = (name) => name.replace(/_(.)/g, (_, c) => c.toUpperCase());
+
+    /*
+     * The texts of the programs' messages, by their names in the core's list
+     * (cannotReadFile), and their usage lines (usage, qm2asmUsage).
+     */
     function messagesOf(module) {
         const texts = {};
-        for (const [name, id] of Object.entries(MESSAGE)) texts[name] = textAt(module, module._qm2txt_message(id));
+        for (let id = 0; id < module._qm2txt_message_count(); id++)
+            texts[camel(textAt(module, module._qm2txt_message_name(id)))] = textAt(module, module._qm2txt_message(id));
         texts.usage = textAt(module, module._qm2txt_usage(0));
         texts.qm2asmUsage = textAt(module, module._qm2txt_usage(1));
         return texts;
+    }
+
+    /* The assemblers that the core writes for, in its order: [{ name, title }]. */
+    function assemblersOf(module) {
+        const assemblers = [];
+        for (let i = 0; i < module._qm2txt_target_count(); i++)
+            assemblers.push({ name: textAt(module, module._qm2txt_target_name(i)), title: textAt(module, module._qm2txt_target_title(i)) });
+        return assemblers;
+    }
+
+    /* The core's list_status and convert_status numbers, by the names that the core gives them. */
+    const statuses = new WeakMap();
+    function statusesOf(module) {
+        if (!statuses.has(module)) statuses.set(module, askStatuses(module));
+        return statuses.get(module);
+    }
+
+    function askStatuses(module) {
+        const number = (name) => {
+            const at = textIn(module, name);
+            const n = module._qm2txt_status_number(at);
+            module._free(at);
+            return n;
+        };
+        return {
+            listed: number('listed'),
+            convert: {
+                named: number('convert_named'), notQelmar2: number('convert_not_qelmar2'),
+                outputFailed: number('convert_output_failed'),
+            },
+        };
     }
 
     /* The bytes in the module's memory, or 0 where they cannot be held there. */
@@ -101,7 +129,7 @@
         const cut = module._qm2txt_output_cut(0) === 1;
         const lines = unsigned(module._qm2txt_output_lines(0));
         const [listing] = takeOutputs(module);
-        if (status === LISTED || cut) return { status: 0, listing, message: '', lines, cut };
+        if (status === statusesOf(module).listed || cut) return { status: 0, listing, message: '', lines, cut };
         return { status: 1, listing, message: textAt(module, module._qm2txt_status_message(status)), lines, cut };
     }
 
@@ -132,6 +160,7 @@
      */
     function convertWith(module, bytes, assembler, fileName) {
         const texts = messagesOf(module);
+        const CONVERT = statusesOf(module).convert;
         const failed = (message) => ({ status: 1, source: new Uint8Array(0), message, named: '', lines: [] });
         // As in the program, the assembler is looked at before the file.
         if (!knowsAssembler(module, assembler)) return failed(texts.unknownAssembler);
@@ -168,5 +197,5 @@
         return `${program}: ${message}\n${program === 'qm2asm' ? texts.qm2asmUsage : texts.usage}\n`;
     }
 
-    return { start, listWith, listEach, convertWith, knowsAssembler, messagesOf, refusal, MAX_INPUT };
+    return { start, listWith, listEach, convertWith, knowsAssembler, messagesOf, assemblersOf, refusal, MAX_INPUT };
 });

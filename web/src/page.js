@@ -44,6 +44,7 @@ function answer(data) {
     if (data.kind === 'ready') {
         texts = data.texts;
         maxInput = data.maxInput;
+        offerAssemblers(data.assemblers);
         window.qm2txtReadyAt = window.qm2txtReadyAt ?? performance.now();
         if (document.body.dataset.ready !== 'yes') say('Ready: choose or drop files.');
         document.body.dataset.ready = 'yes';
@@ -54,6 +55,13 @@ function answer(data) {
     if (data.kind === 'progress') return asked.progress(data);
     pending.delete(data.id);
     asked.resolve(data);
+}
+
+/* The menu's assembler forms, as the core lists them; a worker started again offers them once. */
+function offerAssemblers(assemblers) {
+    const menu = $('form');
+    if (menu.options.length > 1) return;
+    for (const { name, title } of assemblers) menu.append(new Option(`for ${title}`, name));
 }
 
 function ask(message, transfer = [], progress = () => {}) {

@@ -22,7 +22,10 @@ function warmUp(module) {
 
 const started = qm2txtLister.start(createQm2txtModule).then((module) => {
     warmUp(module);
-    self.postMessage({ kind: 'ready', texts: qm2txtLister.messagesOf(module), maxInput: qm2txtLister.MAX_INPUT });
+    self.postMessage({
+        kind: 'ready', texts: qm2txtLister.messagesOf(module), assemblers: qm2txtLister.assemblersOf(module),
+        maxInput: qm2txtLister.MAX_INPUT,
+    });
     return module;
 });
 

@@ -23,9 +23,10 @@ export const testDeps = join(wasmBuild, 'web', 'test-deps');
 export const requireTool = createRequire(join(testDeps, 'package.json'));
 
 /*
- * The programs' messages and usage lines from the core's list, as the native
- * build's print_messages prints them, by the names that the module's texts
- * have (cannotReadFile, usage, qm2asmUsage).
+ * The programs' messages and usage lines as the tests expect them, spelled
+ * apart from the core's list, as the native build's print_messages prints
+ * them, by the names that the module's texts have (cannotReadFile, usage,
+ * qm2asmUsage).
  */
 export const texts = Object.fromEntries(
     spawnSync(join(nativeBuild, 'tests', 'print_messages')).stdout.toString().trim().split('\n').map((line) => {
@@ -33,6 +34,9 @@ export const texts = Object.fromEntries(
         return [name.replace(/_(.)/g, (_, c) => c.toUpperCase()), text];
     }),
 );
+
+/* The assemblers of qm2asm's usage line, in its order. */
+export const assemblers = texts.qm2asmUsage.split(' ')[2].split('|');
 
 /* A fresh folder under TEST_TMPDIR, TMPDIR or the system's, removed by the returned function. */
 export function scratch() {

@@ -5,8 +5,8 @@ import { join } from 'node:path';
 import { createRequire } from 'node:module';
 import { after, before, test } from 'node:test';
 import {
-    byteFixtures, example, fixturesDir, generated, goldenListing, native, nativeBuild, nativeListing, nativeQm2asm, npmDir,
-    scratch, sh, texts, wasmBuild, writeAll,
+    assemblers, byteFixtures, example, fixturesDir, generated, goldenListing, native, nativeBuild, nativeListing, nativeQm2asm,
+    npmDir, root, scratch, sh, texts, wasmBuild, writeAll,
 } from './helpers.mjs';
 
 const { list, convert } = createRequire(import.meta.url)(npmDir);
@@ -66,7 +66,7 @@ test('list() and convert() take a Uint8Array, a Buffer or an ArrayBuffer, and th
 test('convert() gives native qm2asm\'s source, named lines and status for every assembler', async () => {
     const inputs = [example, ...Object.values(writeAll(work.dir, byteFixtures())),
         ...generated(work.dir, 20, (seed) => 50 + seed * 13)];
-    for (const assembler of ['pasmo', 'z80asm', 'gnu-as']) {
+    for (const assembler of assemblers) {
         for (const path of inputs) {
             const r = await convert(readFileSync(path), { assembler, fileName: path });
             const expected = sh('"$QM2ASM" "$ASM" "$IN"', { QM2ASM: nativeQm2asm, ASM: assembler, IN: path });
@@ -117,4 +117,11 @@ test('a file larger than the module can hold is "cannot read file", and no lengt
     const past4GiB = { length: 2 ** 32 + 10 };
     assert.equal(small.lister.listWith(module, past4GiB, false).message, texts.cannotReadFile);
     assert.equal(small.lister.convertWith(module, past4GiB, 'pasmo', 'x').message, texts.cannotReadFile);
+});
+
+test('the package\'s types name the assemblers of qm2asm\'s usage line', () => {
+    const types = readFileSync(join(root, 'web', 'npm', 'index.d.ts'), 'utf8');
+    const union = types.match(/assembler: ((?:'[^']*'(?: \| )?)+);/);
+    assert.ok(union, 'index.d.ts types the assembler');
+    assert.deepEqual(union[1].split(' | ').map((name) => name.slice(1, -1)), assemblers);
 });

@@ -9,7 +9,7 @@ import { basename, join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { BROWSERS, installed } from './browsers.mjs';
-import { byteFixtures, generated, native, nativeListing, nativeQm2asm, page, requireTool, root, scratch, sh, texts, writeAll } from './helpers.mjs';
+import { assemblers, byteFixtures, generated, native, nativeListing, nativeQm2asm, page, requireTool, root, scratch, sh, texts, writeAll } from './helpers.mjs';
 
 const { unzipSync } = requireTool('fflate');
 
@@ -250,7 +250,9 @@ async function checkSafeEntries(tab, downloads) {
 async function checkAssemblerForms(tab, downloads) {
     const hello = fixture('hello.qm');
     await listed(tab, choose, [hello]);
-    for (const assembler of ['pasmo', 'z80asm', 'gnu-as']) {
+    const menu = await tab.$$eval('#form option', (all) => all.map((o) => o.value));
+    assert.deepEqual(menu, ['listing', ...assemblers]);
+    for (const assembler of assemblers) {
         const native = sh('"$QM2ASM" "$ASM" "$IN"', { QM2ASM: nativeQm2asm, ASM: assembler, IN: hello });
         const before = await listedCount(tab);
         await tab.select('#form', assembler);

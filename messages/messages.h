@@ -1,0 +1,30 @@
+#ifndef QM2TXT_MESSAGES_MESSAGES_H
+#define QM2TXT_MESSAGES_MESSAGES_H
+
+/*
+ * The programs' messages, the one list of them: the programs, the loader, the
+ * web entry (and through it the page and the npm package) and the tests all
+ * take the texts from here.  It knows nothing of the format or the listing.
+ */
+
+#include <cstddef>
+
+enum class message {
+    syntax_error,
+    cannot_open_file,
+    not_qelmar2_file,
+    cannot_read_file,
+    cannot_write_output,
+    unknown_assembler,
+};
+constexpr std::size_t MESSAGE_COUNT = 6;
+
+const char *message_text(message m);
+
+/* The message's name in the code, as "not_qelmar2_file", for front ends that look it up. */
+const char *message_name(message m);
+
+/* qm2txt's usage line, without its newline; qm2asm's is made from its targets. */
+extern const char QM2TXT_USAGE[];
+
+#endif

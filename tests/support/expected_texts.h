@@ -1,0 +1,46 @@
+#ifndef QM2TXT_TESTS_EXPECTED_TEXTS_H
+#define QM2TXT_TESTS_EXPECTED_TEXTS_H
+
+/*
+ * What the programs say, spelled out here by hand, apart from the code's own
+ * list, so that a wrong text there fails the tests.  The test scripts and the
+ * web tests read this table too, through print_messages.
+ */
+
+#include <string>
+
+#include "messages/messages.h"
+
+namespace fx {
+
+struct expected_text {
+    const char *name;
+    message m;
+    const char *text;
+};
+
+inline const expected_text EXPECTED_MESSAGES[] = {
+    {"syntax_error", message::syntax_error, "syntax error"},
+    {"cannot_open_file", message::cannot_open_file, "cannot open file"},
+    {"not_qelmar2_file", message::not_qelmar2_file, "not a qelmar2 file"},
+    {"cannot_read_file", message::cannot_read_file, "cannot read file"},
+    {"cannot_write_output", message::cannot_write_output, "cannot write output"},
+    {"unknown_assembler", message::unknown_assembler, "unknown assembler"},
+};
+static_assert(sizeof EXPECTED_MESSAGES / sizeof EXPECTED_MESSAGES[0] == MESSAGE_COUNT,
+              "every message");
+
+inline const char QM2TXT_USAGE_LINE[] = "usage: qm2txt <file>";
+inline const char QM2ASM_USAGE_LINE[] = "usage: qm2asm pasmo|z80asm|gnu-as [file]";
+
+/* The text that users see for the message. */
+inline std::string text_of(message m) {
+    for (const expected_text &e : EXPECTED_MESSAGES)
+        if (e.m == m)
+            return e.text;
+    return "";
+}
+
+} // namespace fx
+
+#endif
