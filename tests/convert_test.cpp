@@ -29,7 +29,7 @@ std::string converted(const char *assembler, const bytes &record_tokens, std::st
 struct rule_case {
     const char *what;
     bytes tokens;
-    /* The line for each target, in the table's order; a line that holds a finding starts with "!" */
+    /* The line for each target in the table's order; one that holds a finding starts with "!" */
     const char *line[TARGET_COUNT];
 };
 

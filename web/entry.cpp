@@ -195,7 +195,7 @@ EMSCRIPTEN_KEEPALIVE const char *qm2txt_message(int id) {
     return message_text(static_cast<message>(id));
 }
 
-/* The assemblers that qm2asm writes for: their count, names and titles, in the usage line's order. */
+/* The assemblers that qm2asm writes for, in the usage line's order: count, names, titles. */
 EMSCRIPTEN_KEEPALIVE int qm2txt_target_count() {
     return static_cast<int>(TARGET_COUNT);
 }
