@@ -6,7 +6,11 @@ using namespace fx;
 
 namespace {
 
-/* Damaged files: nothing is read outside the image, and a missing byte reads as 0. */
+/*
+ * Damaged files: nothing is read outside the image, and a missing byte reads
+ * as 0.  The golden pairs hold more: no end marker, a record or a symbol
+ * entry cut short by the image's end, and 0x7F records.
+ */
 TEST(Damaged, CorruptionTable) {
     struct {
         const char *what;
@@ -42,12 +46,6 @@ TEST(Damaged, CorruptionTable) {
         {"number with one value byte left", bytes{0x03, 0xC7, 0xE1, 0x34}, "\tDB\t$34\n"},
         {"label in the last byte", bytes{0x80}, ":\t\n"},
         {"label with one index byte left", bytes{0x81, 0x00}, ":\t\n"},
-        {"record declared past the image", bytes{0x7E, 0xC7, 0x22, 'a', 'b'}, "\tDB\t\"ab\n"},
-        {"no end marker: labels have no names",
-         source_file().label(0, {mn::NOP}).line({mn::JP, sym(0)}).image(), ":\tNOP\t\n\tJP\t\n"},
-        {"symbol entry cut short by the image's end",
-         source_file().line({mn::JP, sym(1)}).end_of_lines().symbol("ZERO").raw({'A', 'B'}).image(),
-         "\tJP\tAB\n"},
         {"symbol index far past a table of two",
          source_file()
              .line({mn::JP, sym(2), COMMA, sym(65535)})
@@ -58,8 +56,6 @@ TEST(Damaged, CorruptionTable) {
          "\tJP\t,\n"},
         {"records of only 0x7F", bytes(3 * 128, 0x7F), "\t\n\t\n\t\n"},
         {"0x7F record cut short", bytes(100, 0x7F), "\t\n"},
-        {"marker inside a 0x7F record is its content",
-         join({{0x7F, 0xBE, 0xFF}, bytes(125, 0x41), {0x01, 0xBE, 0xFF}}), "\tNOP\t???\n\tNOP\t\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

@@ -32,11 +32,13 @@ TEST(Fixtures, TheTreesPairsAreTheBuilders) {
         << "make them again: cmake --build build --target fixtures";
 }
 
+/* A byte past each file's end is there to be misread, never to be listed. */
 TEST(Fixtures, TheLibraryListsEachAsWritten) {
     for (const golden_pair &pair : golden_pairs()) {
         SCOPED_TRACE(pair.name);
+        bytes held = join({pair.file, {PAST_THE_END}});
         std::string listing = written_by([&](std::FILE *out) {
-            EXPECT_EQ(list_file(pair.file.data(), pair.file.size(), sink{out, byte_form::exact}),
+            EXPECT_EQ(list_file(held.data(), pair.file.size(), sink{out, byte_form::exact}),
                       list_status::listed);
         });
         EXPECT_EQ(listing, pair.listing);

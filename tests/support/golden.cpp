@@ -105,17 +105,33 @@ golden_pair operators() {
             "\tLD\tA,(1+2)*3-4/2^1\n"};
 }
 
+/* Each base at the edges of its byte and word forms, and numbers in every place of a line. */
 golden_pair numbers() {
     source_file f;
     f.line({mn::DW, dec(0), COMMA, dec(10), COMMA, dec(255), COMMA, dec(256), COMMA, dec(65535)})
         .line({mn::DW, hex(0), COMMA, hex(10), COMMA, hex(255), COMMA, hex(256), COMMA, hex(257),
                COMMA, hex(65535)})
         .line({mn::DW, bin(0), COMMA, bin(5), COMMA, bin(255), COMMA, bin(256), COMMA, bin(65535)})
+        .line({mn::DW, dec(257), COMMA, dec(9999), COMMA, dec(10000), COMMA, hex(0xBEEF), COMMA,
+               bin(0x8001)})
+        .line({mn::LD, op::A, COMMA, dec(5)})
+        .line({mn::LD, LPAREN, op::IX, PLUS, dec(5), RPAREN, COMMA, hex(0x3F)})
+        .line({mn::LD, op::HL, COMMA, hex(0x4000), comment("screen")})
+        .line({mn::AND, bin(0x0F)})
+        .line({hex(0xC000), mn::DW, bin(0x1234)})
+        .line({mn::DW, dec(1), COMMA, hex(1), COMMA, bin(1)})
         .end_of_lines();
     return {"numbers", f.file(),
             "\tDW\t0,10,255,256,65535\n"
             "\tDW\t$00,$0A,$FF,$0100,$0101,$FFFF\n"
-            "\tDW\t%00000000,%00000101,%11111111,%0000000100000000,%1111111111111111\n"};
+            "\tDW\t%00000000,%00000101,%11111111,%0000000100000000,%1111111111111111\n"
+            "\tDW\t257,9999,10000,$BEEF,%1000000000000001\n"
+            "\tLD\tA,5\n"
+            "\tLD\t(IX+5),$3F\n"
+            "\tLD\tHL,$4000\t; screen\n"
+            "\tAND\t%00001111\n"
+            "\t$C000DW\t%0001001000110100\n"
+            "\tDW\t1,$01,%00000001\n"};
 }
 
 golden_pair strings_and_comments() {

@@ -6,8 +6,10 @@
  * its listing as written out here by hand, over the boundary cases of the
  * format (every token class, the bytes that mean nothing, keywords without
  * text, 127-byte records, damaged and cut-short files, control bytes).
- * make_fixtures writes them; a unit test checks that the files in the tree
- * are still these.
+ * They are the listing's table of cases: make_fixtures writes them, a unit
+ * test checks that the files in the tree are still these and that the
+ * library lists each as written, without reading past its end, and the
+ * end-to-end, web and assembler checks read them too.
  */
 
 #include <string>
