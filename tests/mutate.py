@@ -177,7 +177,9 @@ FAULTS = [
 ]
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-THE_TEST_COMMAND = ["cmake", "--build", "build", "--target", "check"]
+# The copy builds in the mutate preset's own folder.
+BUILD = "build-mutate"
+THE_TEST_COMMAND = ["cmake", "--build", BUILD, "--target", "check"]
 A_FAULT_TAKES_AT_MOST = 600  # seconds; a fault that hangs the tests is caught by their timeouts
 # Most faults fail a unit test in a second: the slower tests run only after those pass.
 QUICKEST_FIRST = [["-L", "unit"], ["-L", "e2e"], ["-LE", "unit|e2e|sweep"]]
@@ -217,11 +219,11 @@ def failed_tests(output):
 def caught_by(src):
     """The tests that failed on this fault, or None if none did."""
     jobs = str(os.cpu_count() or 2)
-    status, output = run(["cmake", "--build", "build", "-j", jobs], src)
+    status, output = run(["cmake", "--build", BUILD, "-j", jobs], src)
     if status != 0:
         return "no build: " + output.strip().splitlines()[-1] if output else "no build"
     for tests in QUICKEST_FIRST:
-        status, output = run(["ctest", "--test-dir", "build", "-j", jobs, "--stop-on-failure",
+        status, output = run(["ctest", "--test-dir", BUILD, "-j", jobs, "--stop-on-failure",
                               "--timeout", "120"] + tests, src, A_FAULT_TAKES_AT_MOST)
         if status is None:
             return "a test that hung"

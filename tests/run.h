@@ -57,8 +57,9 @@ std::string shell_word(const std::string &text);
  * unless the script says otherwise, and its standard output and error
  * captured.  In the script:
  *   qm2txt ARGS...              runs the program under test with the arguments;
+ *   qm2asm ARGS...              runs the qm2asm beside it;
  *   "${qm2txt_command[@]}"      is the same command as an array, for `exec -a`
- *                               or a tracer placed in front of it.
+ *   "${qm2asm_command[@]}"      or a tracer placed in front of it.
  * The program is the one built here, or the command line the build was
  * configured with (QM2TXT_PROGRAM), which may start with a launcher such as wine.
  */

@@ -45,7 +45,7 @@ export function scratch() {
     return { dir, remove: () => rmSync(dir, { recursive: true, force: true }) };
 }
 
-/* Runs a bash script; QM2TXT and IN are set for it. */
+/* Runs a bash script with the variables of `env` set for it beside the environment. */
 export function sh(script, env = {}) {
     const r = spawnSync('bash', ['-c', script], { env: { ...process.env, ...env }, maxBuffer: 1 << 30 });
     return { status: r.status, out: r.stdout, err: r.stderr };
