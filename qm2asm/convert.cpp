@@ -190,14 +190,14 @@ void check_mod(line &l, const expr_tree &tree, const std::vector<token> &items) 
                     "as a mask");
 }
 
-/* Names a division or MOD whose dividend may be negative or past 16 bits. */
+/* Names a division or MOD whose dividend or divisor may be negative or past 16 bits. */
 void check_division(line &l, const expr_tree &tree, const std::vector<token> &items) {
     for (const expr_node &x : tree.nodes)
         if (x.kind == node_kind::binary &&
             (x.op == binary_op::divide || x.op == binary_op::word_mod) &&
-            !divides_alike(tree, x.left, items))
+            !(divides_alike(tree, x.left, items) && divides_alike(tree, x.right, items)))
             say(l, false,
-                "a division or MOD of a value that may be negative or past 16 bits: pasmo "
+                "a division or MOD with a value that may be negative or past 16 bits: pasmo "
                 "divides in 16 bits without a sign, z80asm and GNU as with one");
 }
 
@@ -239,7 +239,10 @@ std::vector<const expr_node *> index_chain(const expr_tree &tree, int n,
     return indexed ? chain : std::vector<const expr_node *>{};
 }
 
-/* The displacement of numbers only, as the Z80 holds it: -128 to 127. */
+/*
+ * The displacement of numbers only, worked out in 16 bits as the file means
+ * it and read with a sign; the Z80 holds -128 to 127 of it.
+ */
 bool displacement_value(const expr_tree &tree, const std::vector<const expr_node *> &chain,
                         const std::vector<token> &items, int *d) {
     unsigned sum = 0;
@@ -249,8 +252,47 @@ bool displacement_value(const expr_tree &tree, const std::vector<const expr_node
             return false;
         sum += x->op == binary_op::minus ? 0u - v : v;
     }
-    *d = static_cast<std::int8_t>(static_cast<std::uint8_t>(sum & 0xFF));
+    *d = static_cast<std::int16_t>(static_cast<std::uint16_t>(sum & 0xFFFF));
     return true;
+}
+
+bool fits_displacement(int d) {
+    return d >= -128 && d <= 127;
+}
+
+/* The index operand (IX+d) or (IY+d), if the tree is one: its chain of terms after IX or IY. */
+std::vector<const expr_node *> index_terms(const expr_tree &tree,
+                                           const std::vector<token> &items) {
+    const expr_node &root = tree.nodes[static_cast<std::size_t>(tree.root)];
+    if (root.kind != node_kind::group)
+        return {};
+    return index_chain(tree, root.left, items);
+}
+
+/* A displacement of numbers outside -128 to 127 is named, never wrapped into the byte. */
+void check_displacement(line &l, const expr_tree &tree, const std::vector<token> &items) {
+    std::vector<const expr_node *> chain = index_terms(tree, items);
+    int d = 0;
+    if (!chain.empty() && displacement_value(tree, chain, items, &d) && !fits_displacement(d))
+        say(l, true,
+            "the displacement " + std::to_string(d) +
+                " is outside -128 to 127, which an index register's displacement can hold");
+}
+
+/*
+ * (IX) and (IY) are written (IX+0) and (IY+0): z80asm leaves out the
+ * displacement byte of a bare (IX), or stops, where all three assemble
+ * (IX+0) alike.  JP (IX) is no index.
+ */
+std::string bare_index(const line &l, const expr_tree &tree, const std::vector<token> &items) {
+    const expr_node &root = tree.nodes[static_cast<std::size_t>(tree.root)];
+    if (root.kind != node_kind::group || l.mnemonic == MN_JP)
+        return "";
+    const expr_node &inner = tree.nodes[static_cast<std::size_t>(root.left)];
+    if (inner.kind != node_kind::leaf ||
+        !(is_operand(items[inner.item], OP_IX) || is_operand(items[inner.item], OP_IY)))
+        return "";
+    return std::string("(") + operand_text(items[inner.item].code) + "+0)";
 }
 
 /*
@@ -260,10 +302,7 @@ bool displacement_value(const expr_tree &tree, const std::vector<const expr_node
  */
 bool write_index_as_one_displacement(line &l, const expr_tree &tree,
                                      const std::vector<token> &items, std::string &out) {
-    const expr_node &root = tree.nodes[static_cast<std::size_t>(tree.root)];
-    if (root.kind != node_kind::group)
-        return false;
-    std::vector<const expr_node *> chain = index_chain(tree, root.left, items);
+    std::vector<const expr_node *> chain = index_terms(tree, items);
     if (chain.size() < 2)
         return false;
     out += std::string("(") +
@@ -319,8 +358,10 @@ std::string written_expression(line &l, const std::vector<token> &items) {
     }
     check_mod(l, tree, items);
     check_division(l, tree, items);
-    std::string out;
-    if (!(l.t.index_minus_groups_the_rest && write_index_as_one_displacement(l, tree, items, out)))
+    check_displacement(l, tree, items);
+    std::string out = bare_index(l, tree, items);
+    if (out.empty() && !(l.t.index_minus_groups_the_rest &&
+                         write_index_as_one_displacement(l, tree, items, out)))
         write_expression(tree, items, l.t, leaves(l, items), out);
     check_order(l, out, tree, items);
     bool group = tree.nodes[static_cast<std::size_t>(tree.root)].kind == node_kind::group;

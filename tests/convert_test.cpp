@@ -97,6 +97,12 @@ TEST(Convert, WhatIsRewrittenForCertain) {
         {"an index of numbers",
          join({mn::LD, op::A, COMMA, LPAREN, op::IY, MINUS, dec(2), MINUS, dec(1), RPAREN}),
          {"\tLD\tA,(IY-3)", "\tLD\tA,(IY-2-1)", "\tLD\tA,(IY-2-1)"}},
+        {"a bare index takes a displacement of 0",
+         join({mn::SET, dec(0), COMMA, LPAREN, op::IY, RPAREN}),
+         {"\tSET\t0,(IY+0)", "\tSET\t0,(IY+0)", "\tSET\t0,(IY+0)"}},
+        {"JP (IX) is no index",
+         join({mn::JP, LPAREN, op::IX, RPAREN}),
+         {"\tJP\t(IX)", "\tJP\t(IX)", "\tJP\t(IX)"}},
         {"operators of one binding, left to right",
          join({mn::DW, sym(K), PLUS, dec(2), MINUS, dec(1)}),
          {"\tDW\tK+2-1", "\tDW\tK+2-1", "\tDW\tK+2-1"}},
@@ -134,6 +140,9 @@ TEST(Convert, WhatIsNamed) {
          join({mn::DB, unclosed_str("AB")}),
          {"!\tDB\t\"AB\"", "!\tDB\t\"AB\"", "!\tDB\t\"AB\""}},
         {"no expression", join({mn::DW, dec(1), dec(2)}), {"!\tDW\t12", "!\tDW\t12", "!\tDW\t12"}},
+        {"a negative divisor",
+         join({mn::DW, dec(100), DIVIDE, MINUS, dec(1)}),
+         {"!\tDW\t100/(0-1)", "!\tDW\t100/-1", "!\tDW\t100/-1"}},
     });
 }
 
@@ -149,6 +158,14 @@ TEST(Convert, WhatCannotBeWrittenStopsTheAssembler) {
         {"a keyword value without a text",
          join({{0xD1}, op::A}),
          {"!\t.error\t; ???\tA", "!\t.error\t; ???\tA", "!\t.error\t; ???\tA"}},
+        {"a displacement past 127",
+         join({mn::LD, op::A, COMMA, LPAREN, op::IX, MINUS, dec(2), MINUS, dec(127), RPAREN}),
+         {"!\t.error\t; LD\tA,(IX-129)", "!\t.error\t; LD\tA,(IX-2-127)",
+          "!\t.error\t; LD\tA,(IX-2-127)"}},
+        {"a displacement of 128",
+         join({mn::LD, op::A, COMMA, LPAREN, op::IY, PLUS, dec(128), RPAREN}),
+         {"!\t.error\t; LD\tA,(IY+128)", "!\t.error\t; LD\tA,(IY+128)",
+          "!\t.error\t; LD\tA,(IY+128)"}},
         {"a number before the mnemonic",
          join({dec(5), mn::NOP}),
          {"!\t.error\t; 5NOP\t", "!\t.error\t; 5NOP\t", "!\t.error\t; 5NOP\t"}},
@@ -167,6 +184,13 @@ TEST(Convert, TheMessages) {
     converted("z80asm", join({mn::DB, sym(K), op::MOD, dec(7)}), &said);
     EXPECT_EQ(said, "error: z80asm has no working MOD, and only MOD by a power of two can be "
                     "written as a mask\n");
+    converted("gnu-as", join({mn::DW, dec(100), DIVIDE, MINUS, dec(1)}), &said);
+    EXPECT_EQ(said, "warning: a division or MOD with a value that may be negative or past 16 "
+                    "bits: pasmo divides in 16 bits without a sign, z80asm and GNU as with one\n");
+    converted("z80asm", join({mn::LD, op::A, COMMA, LPAREN, op::IY, PLUS, dec(128), RPAREN}),
+              &said);
+    EXPECT_EQ(said, "error: the displacement 128 is outside -128 to 127, which an index "
+                    "register's displacement can hold\n");
     converted("pasmo", join({mn::DW, sym(HIGH)}), &said);
     EXPECT_EQ(said, "warning: HIGH is a reserved word in pasmo: written as HIGH000\n");
 }
