@@ -261,8 +261,7 @@ bool fits_displacement(int d) {
 }
 
 /* The index operand (IX+d) or (IY+d), if the tree is one: its chain of terms after IX or IY. */
-std::vector<const expr_node *> index_terms(const expr_tree &tree,
-                                           const std::vector<token> &items) {
+std::vector<const expr_node *> index_terms(const expr_tree &tree, const std::vector<token> &items) {
     const expr_node &root = tree.nodes[static_cast<std::size_t>(tree.root)];
     if (root.kind != node_kind::group)
         return {};
@@ -360,8 +359,8 @@ std::string written_expression(line &l, const std::vector<token> &items) {
     check_division(l, tree, items);
     check_displacement(l, tree, items);
     std::string out = bare_index(l, tree, items);
-    if (out.empty() && !(l.t.index_minus_groups_the_rest &&
-                         write_index_as_one_displacement(l, tree, items, out)))
+    if (out.empty() &&
+        !(l.t.index_minus_groups_the_rest && write_index_as_one_displacement(l, tree, items, out)))
         write_expression(tree, items, l.t, leaves(l, items), out);
     check_order(l, out, tree, items);
     bool group = tree.nodes[static_cast<std::size_t>(tree.root)].kind == node_kind::group;
