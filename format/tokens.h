@@ -49,6 +49,7 @@ constexpr unsigned char TOK_BINARY = 0xE2;
  * the first keyword's place and an operand after it: 0x8E is EX or IY.
  */
 constexpr unsigned char MN_JP = 0x85;
+constexpr unsigned char MN_IM = 0x8D;
 constexpr unsigned char MN_EX = 0x8E;
 constexpr unsigned char MN_SHIFT = 0x9D; /* "???": the table's own text, between SRA and SRL */
 constexpr unsigned char MN_DB = 0xC7;

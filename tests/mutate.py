@@ -180,6 +180,9 @@ FAULTS = [
     ("qm2asm/convert.cpp", "!(divides_alike(tree, x.left, items) && divides_alike(tree, x.right, items))",
      "!divides_alike(tree, x.left, items)",
      "a negative divisor is not named"),
+    ("qm2asm/convert.cpp", "if (l.mnemonic == MN_IM && value_of(tree, items, &mode))",
+     "if (false && value_of(tree, items, &mode))",
+     "the mode of IM is written as an expression"),
     ("qm2asm/main.cpp", "return status == convert_status::named ? 2 : 0;", "return 0;",
      "named lines end with status 0"),
 ]
