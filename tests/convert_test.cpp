@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <sstream>
+
 #include "fixture.h"
 #include "qm2asm/convert.h"
 
@@ -32,6 +35,12 @@ struct rule_case {
     /* The line for each target in the table's order; one that holds a finding starts with "!" */
     const char *line[TARGET_COUNT];
 };
+
+std::string lower(std::string word) {
+    for (char &c : word)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return word;
+}
 
 void check(const std::vector<rule_case> &cases) {
     for (const rule_case &c : cases)
@@ -173,6 +182,77 @@ TEST(Convert, WhatCannotBeWrittenStopsTheAssembler) {
          join({dec(5), mn::NOP}),
          {"!\t.error\t; 5NOP\t", "!\t.error\t; 5NOP\t", "!\t.error\t; 5NOP\t"}},
     });
+}
+
+/*
+ * Each target's order of binding, as measured (docs/assemblers.md and the
+ * target table's comment), tightest first, spelled here apart from the table:
+ * an operator binds tighter than every operator of a later group.
+ */
+const char *const BINDING_GROUPS[TARGET_COUNT][5] = {
+    /* pasmo */ {"* /", "+ -", "AND", "OR XOR ^", nullptr},
+    /* z80asm */ {"* /", "+ -", "AND", "XOR ^", "OR"},
+    /* gnu-as */ {"* /", "AND OR XOR ^", "+ -", nullptr, nullptr},
+};
+
+int group_of(std::size_t target, const std::string &op) {
+    for (int g = 0; g < 5 && BINDING_GROUPS[target][g] != nullptr; ++g) {
+        std::string words = std::string(" ") + BINDING_GROUPS[target][g] + " ";
+        if (words.find(" " + op + " ") != std::string::npos)
+            return g;
+    }
+    ADD_FAILURE() << op << " is in no group of " << targets[target].name;
+    return -1;
+}
+
+/* K a SIZE b 2 is named exactly where the target binds b tighter than a. */
+TEST(Convert, EachTargetBindsEveryOperatorAgainstEveryOtherAsMeasured) {
+    const struct {
+        const char *name;
+        bytes token;
+    } operators[] = {{"+", PLUS},  {"-", MINUS},     {"*", TIMES},     {"/", DIVIDE},
+                     {"^", CARET}, {"AND", op::AND}, {"XOR", op::XOR}, {"OR", op::OR}};
+    for (std::size_t t = 0; t < TARGET_COUNT; ++t)
+        for (const auto &a : operators)
+            for (const auto &b : operators) {
+                SCOPED_TRACE(std::string(targets[t].name) + ": K" + a.name + "SIZE" + b.name + "2");
+                std::string said;
+                converted(targets[t].name,
+                          join({mn::DW, sym(K), a.token, sym(SIZE), b.token, dec(2)}), &said);
+                bool tighter = group_of(t, b.name) < group_of(t, a.name);
+                EXPECT_EQ(said.find(" reads ") != std::string::npos, tighter) << said;
+            }
+}
+
+/*
+ * The words that each target reserves, spelled here apart from the table; a
+ * word, in any case, is reserved, and the word with a digit after it
+ * is not.
+ */
+TEST(Convert, EachTargetsReservedWordsAsMeasured) {
+    const char *const reserved[TARGET_COUNT] = {
+        /* pasmo */ "A B C D E H L I R BC DE HL SP IX IY AF NZ Z NC PO PE P M IXH IXL IYH IYL LD "
+                    "JR "
+                    "DJNZ CALL RET JP INC DEC PUSH POP RST IN OUT IM EX ADD ADC SUB SBC AND XOR OR "
+                    "CP RLC RRC RL RR SLA SRA SRL SLL BIT RES SET CPD CPDR CPI CPIR IND INDR INI "
+                    "INIR LDD LDDR LDI LDIR OUTD OTDR OUTI OTIR NEG RETI RETN RLD RRD CCF CPL DAA "
+                    "DI EI EXX HALT NOP RLA RLCA RRA RRCA SCF ORG EQU END DB DW DS DEFB DEFW DEFS "
+                    "DEFM HIGH LOW IF ELSE ENDIF MACRO ENDM REPT IRP DEFL NUL PROC ENDP LOCAL NOT "
+                    "SHL SHR EQ NE LT GT LE GE INCBIN PUBLIC MOD EXITM",
+        /* z80asm */ "A B C D E H L I R NZ Z NC PO PE P M",
+        /* gnu-as */ "A HL IX",
+    };
+    for (std::size_t t = 0; t < TARGET_COUNT; ++t) {
+        std::istringstream words(reserved[t]);
+        for (std::string word; words >> word;)
+            for (const std::string &name : {word, lower(word)}) {
+                SCOPED_TRACE(std::string(targets[t].name) + ": " + name);
+                EXPECT_TRUE(is_reserved(targets[t], name.c_str()));
+                EXPECT_FALSE(is_reserved(targets[t], (name + "9").c_str()));
+            }
+    }
+    EXPECT_FALSE(is_reserved(targets[2], "BC"));
+    EXPECT_FALSE(is_reserved(targets[1], "HL"));
 }
 
 TEST(Convert, TheMessages) {
