@@ -358,12 +358,11 @@ std::string written_expression(line &l, const std::vector<token> &items) {
     check_mod(l, tree, items);
     check_division(l, tree, items);
     check_displacement(l, tree, items);
-    std::string out = bare_index(l, tree, items);
-    /* z80asm reads IM 0+1 as IM 0 and refuses IM $01; every assembler takes the value in decimal.
-     */
+    /* z80asm reads IM 0+1 as IM 0 and refuses IM $01; all take the mode in decimal. */
     std::uint16_t mode = 0;
     if (l.mnemonic == MN_IM && value_of(tree, items, &mode))
         return std::to_string(mode);
+    std::string out = bare_index(l, tree, items);
     if (out.empty() &&
         !(l.t.index_minus_groups_the_rest && write_index_as_one_displacement(l, tree, items, out)))
         write_expression(tree, items, l.t, leaves(l, items), out);

@@ -250,8 +250,10 @@ async function checkSafeEntries(tab, downloads) {
 async function checkAssemblerForms(tab, downloads) {
     const hello = fixture('hello.qm');
     await listed(tab, choose, [hello]);
-    const menu = await tab.$$eval('#form option', (all) => all.map((o) => o.value));
-    assert.deepEqual(menu, ['listing', ...assemblers]);
+    const menu = await tab.$$eval('#form option', (all) => all.map((o) => [o.value, o.textContent]));
+    assert.deepEqual(menu.map(([value]) => value), ['listing', ...assemblers]);
+    // The assemblers' own names, spelled here apart from the core's table.
+    assert.deepEqual(menu.map(([, text]) => text), ['as stored (qm2txt)', 'for pasmo', 'for z80asm', 'for GNU as']);
     for (const assembler of assemblers) {
         const native = sh('"$QM2ASM" "$ASM" "$IN"', { QM2ASM: nativeQm2asm, ASM: assembler, IN: hello });
         const before = await listedCount(tab);
