@@ -48,20 +48,30 @@ constexpr unsigned char TOK_BINARY = 0xE2;
  * The keywords that a writer tests for.  The same value names a mnemonic in
  * the first keyword's place and an operand after it: 0x8E is EX or IY.
  */
+constexpr unsigned char MN_LD = 0x80;
 constexpr unsigned char MN_JP = 0x85;
 constexpr unsigned char MN_IM = 0x8D;
 constexpr unsigned char MN_EX = 0x8E;
+constexpr unsigned char MN_ADD = 0x8F; /* ADD, ADC, SUB, SBC, AND, XOR, OR, CP, in this order */
+constexpr unsigned char MN_CP = 0x96;
 constexpr unsigned char MN_SHIFT = 0x9D; /* "???": the table's own text, between SRA and SRL */
+constexpr unsigned char MN_EQU = 0xC5;
 constexpr unsigned char MN_DB = 0xC7;
+constexpr unsigned char MN_DW = 0xC8;
 constexpr unsigned char MN_DM = 0xCA;
 constexpr unsigned char MN_DEFB = 0xCB;
+constexpr unsigned char MN_DEFW = 0xCC;
 constexpr unsigned char MN_DEFM = 0xCE;
 constexpr unsigned char MN_GLOBAL = 0xCF;
 
+constexpr unsigned char OP_A = 0x80; /* A, B, C, D, E, H, L: the 8-bit registers of an operand */
+constexpr unsigned char OP_L = 0x86;
+constexpr unsigned char OP_HL = 0x8B;
 constexpr unsigned char OP_IX = 0x8D;
 constexpr unsigned char OP_IY = 0x8E;
 constexpr unsigned char OP_AF = 0x8F;
-constexpr unsigned char OP_AND = 0x99; /* AND, XOR, OR and MOD, in this order */
+constexpr unsigned char OP_HERE = 0x98; /* "$" */
+constexpr unsigned char OP_AND = 0x99;  /* AND, XOR, OR and MOD, in this order */
 constexpr unsigned char OP_MOD = 0x9C;
 
 /* A byte that means nothing, which qelmar2 leaves after AF in EX AF,AF'. */

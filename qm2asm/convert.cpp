@@ -1,7 +1,9 @@
 #include "qm2asm/convert.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
 
 #include "format/number.h"
 #include "format/statement.h"
@@ -17,6 +19,7 @@ struct line {
     const target &t;
     std::vector<finding> &findings;
     unsigned mnemonic;
+    const symbol_values &values;
 };
 
 void say(line &l, bool error, const std::string &text) {
@@ -195,7 +198,8 @@ void check_division(line &l, const expr_tree &tree, const std::vector<token> &it
     for (const expr_node &x : tree.nodes)
         if (x.kind == node_kind::binary &&
             (x.op == binary_op::divide || x.op == binary_op::word_mod) &&
-            !(divides_alike(tree, x.left, items) && divides_alike(tree, x.right, items)))
+            !(divides_alike(tree, x.left, items, l.values) &&
+              divides_alike(tree, x.right, items, l.values)))
             say(l, false,
                 "a division or MOD with a value that may be negative or past 16 bits: pasmo "
                 "divides in 16 bits without a sign, z80asm and GNU as with one");
@@ -239,23 +243,6 @@ std::vector<const expr_node *> index_chain(const expr_tree &tree, int n,
     return indexed ? chain : std::vector<const expr_node *>{};
 }
 
-/*
- * The displacement of numbers only, worked out in 16 bits as the file means
- * it and read with a sign; the Z80 holds -128 to 127 of it.
- */
-bool displacement_value(const expr_tree &tree, const std::vector<const expr_node *> &chain,
-                        const std::vector<token> &items, int *d) {
-    unsigned sum = 0;
-    for (const expr_node *x : chain) {
-        std::uint16_t v = 0;
-        if (!value_of(expr_tree{tree.nodes, x->right}, items, &v))
-            return false;
-        sum += x->op == binary_op::minus ? 0u - v : v;
-    }
-    *d = static_cast<std::int16_t>(static_cast<std::uint16_t>(sum & 0xFFFF));
-    return true;
-}
-
 bool fits_displacement(int d) {
     return d >= -128 && d <= 127;
 }
@@ -268,14 +255,118 @@ std::vector<const expr_node *> index_terms(const expr_tree &tree, const std::vec
     return index_chain(tree, root.left, items);
 }
 
-/* A displacement of numbers outside -128 to 127 is named, never wrapped into the byte. */
+/* What is known of the displacement's value: the terms added and taken away. */
+bool displacement_range(const line &l, const expr_tree &tree,
+                        const std::vector<const expr_node *> &chain,
+                        const std::vector<token> &items, value_range *d) {
+    *d = value_range{0, 0};
+    for (const expr_node *x : chain) {
+        value_range t{};
+        if (!range_of(tree, x->right, items, l.values, &t))
+            return false;
+        *d = x->op == binary_op::minus ? value_range{d->lo - t.hi, d->hi - t.lo}
+                                       : value_range{d->lo + t.lo, d->hi + t.hi};
+    }
+    return true;
+}
+
+/*
+ * A displacement outside -128 to 127 is named, never wrapped into the byte:
+ * an error where its value is known, in 16 bits, and a warning where it is
+ * not known here and may not fit.
+ */
 void check_displacement(line &l, const expr_tree &tree, const std::vector<token> &items) {
     std::vector<const expr_node *> chain = index_terms(tree, items);
-    int d = 0;
-    if (!chain.empty() && displacement_value(tree, chain, items, &d) && !fits_displacement(d))
-        say(l, true,
-            "the displacement " + std::to_string(d) +
-                " is outside -128 to 127, which an index register's displacement can hold");
+    value_range d{};
+    if (chain.empty() || !displacement_range(l, tree, chain, items, &d))
+        return;
+    if (d.lo == d.hi) {
+        int v = static_cast<std::int16_t>(static_cast<std::uint16_t>(d.lo & 0xFFFF));
+        if (!fits_displacement(v))
+            say(l, true,
+                "the displacement " + std::to_string(v) +
+                    " is outside -128 to 127, which an index register's displacement can hold");
+    } else if (!fits_displacement(static_cast<int>(std::max(d.lo, -129LL))) ||
+               !fits_displacement(static_cast<int>(std::min(d.hi, 128LL)))) {
+        say(l, false,
+            "the displacement may be outside -128 to 127: the value of a label, $ or a symbol "
+            "without EQU is not known here");
+    }
+}
+
+/*
+ * The byte operands: every item of DB and DEFB, and the value that LD writes
+ * to an 8-bit register or to memory, or that ADD, ADC, SUB, SBC, AND, XOR, OR
+ * and CP take, after A or alone.
+ */
+bool is_byte_register_or_memory(const std::vector<token> &operand) {
+    if (operand.size() == 1)
+        return operand[0].kind == token_kind::operand && operand[0].code >= OP_A &&
+               operand[0].code <= OP_L;
+    return operand.size() >= 3 && operand[0].kind == token_kind::operator_char &&
+           operator_char(operand[0].code) == '(' &&
+           (is_operand(operand[1], OP_HL) || is_operand(operand[1], OP_IX) ||
+            is_operand(operand[1], OP_IY));
+}
+
+bool is_byte_operand(const line &l, const std::vector<std::vector<token>> &operands,
+                     std::size_t i) {
+    if (l.mnemonic == MN_DB || l.mnemonic == MN_DEFB)
+        return true;
+    bool arithmetic = l.mnemonic >= MN_ADD && l.mnemonic <= MN_CP;
+    if (operands.size() == 2 && i == 1 && (l.mnemonic == MN_LD || arithmetic))
+        return is_byte_register_or_memory(operands[0]);
+    return operands.size() == 1 && arithmetic;
+}
+
+/* A byte takes 0 to 255, and -128 to -1 as 16 bits read them. */
+bool fits_byte(long long v) {
+    unsigned v16 = static_cast<unsigned>(v) & 0xFFFF;
+    return v16 <= 0xFF || v16 >= 0xFF80;
+}
+
+/* A value that fits no byte is named, never cut to its low byte. */
+void check_byte(line &l, const std::string &written, const expr_tree &tree,
+                const std::vector<token> &items) {
+    value_range v{};
+    const expr_node &root = tree.nodes[static_cast<std::size_t>(tree.root)];
+    if (root.kind == node_kind::group || !range_of(tree, tree.root, items, l.values, &v))
+        return;
+    if (v.lo == v.hi) {
+        if (!fits_byte(v.lo))
+            say(l, true,
+                "the value " + std::to_string(v.lo) + " of " + written + " does not fit in a byte");
+    } else if (v.lo < -128 || v.hi > 0xFF) {
+        say(l, false,
+            written + " may not fit in a byte: the value of a label, $ or a symbol without EQU "
+                      "is not known here");
+    }
+}
+
+/*
+ * A displacement whose value is known, in 16 bits, is written as that value:
+ * pasmo refuses (IY+65532) and (IX+K) for K EQU -4, and reads (IX-0 OR 1)
+ * otherwise than z80asm does; all take (IY-4).  One number that is the
+ * displacement as it stands stays as it is written.
+ */
+std::string known_displacement(const line &l, const expr_tree &tree,
+                               const std::vector<token> &items) {
+    std::vector<const expr_node *> chain = index_terms(tree, items);
+    value_range d{};
+    if (chain.empty() || !displacement_range(l, tree, chain, items, &d) || d.lo != d.hi)
+        return "";
+    int v = static_cast<std::int16_t>(static_cast<std::uint16_t>(d.lo & 0xFFFF));
+    const expr_node &term = tree.nodes[static_cast<std::size_t>(chain[0]->right)];
+    bool as_written = chain.size() == 1 && term.kind == node_kind::leaf &&
+                      items[term.item].kind == token_kind::number &&
+                      (chain[0]->op == binary_op::minus ? -1 : 1) *
+                              static_cast<long long>(items[term.item].value) ==
+                          v;
+    if (as_written || !fits_displacement(v))
+        return "";
+    const token &index = items[tree.nodes[static_cast<std::size_t>(chain[0]->left)].item];
+    return std::string("(") + operand_text(index.code) + (v < 0 ? "-" : "+") +
+           std::to_string(v < 0 ? -v : v) + ")";
 }
 
 /*
@@ -295,9 +386,9 @@ std::string bare_index(const line &l, const expr_tree &tree, const std::vector<t
 }
 
 /*
- * For a target that reads (IX-a+b) as IX-(a+b), an index of several terms is
- * written as one displacement: its value where it is all numbers, else the
- * terms in parentheses, their signs turned where the first is a minus.
+ * For a target that reads (IX-a+b) as IX-(a+b), an index of several terms
+ * whose value is not known is written as one displacement: the terms in
+ * parentheses, their signs turned where the first is a minus.
  */
 bool write_index_as_one_displacement(line &l, const expr_tree &tree,
                                      const std::vector<token> &items, std::string &out) {
@@ -306,11 +397,6 @@ bool write_index_as_one_displacement(line &l, const expr_tree &tree,
         return false;
     out += std::string("(") +
            operand_text(items[tree.nodes[static_cast<std::size_t>(chain[0]->left)].item].code);
-    int d = 0;
-    if (displacement_value(tree, chain, items, &d)) {
-        out += (d < 0 ? "-" : "+") + std::to_string(d < 0 ? -d : d) + ")";
-        return true;
-    }
     bool turned = chain[0]->op == binary_op::minus;
     out += turned ? "-(" : "+(";
     for (const expr_node *x : chain) {
@@ -348,7 +434,7 @@ void check_order(line &l, const std::string &written, const expr_tree &read,
     say(l, false, text);
 }
 
-std::string written_expression(line &l, const std::vector<token> &items) {
+std::string written_expression(line &l, const std::vector<token> &items, bool byte) {
     expr_tree tree;
     if (!parse_expression(items, l.t.binding, &tree)) {
         std::string out = written_as_they_stand(l, items);
@@ -363,10 +449,14 @@ std::string written_expression(line &l, const std::vector<token> &items) {
     if (l.mnemonic == MN_IM && value_of(tree, items, &mode))
         return std::to_string(mode);
     std::string out = bare_index(l, tree, items);
+    if (out.empty())
+        out = known_displacement(l, tree, items);
     if (out.empty() &&
         !(l.t.index_minus_groups_the_rest && write_index_as_one_displacement(l, tree, items, out)))
         write_expression(tree, items, l.t, leaves(l, items), out);
     check_order(l, out, tree, items);
+    if (byte)
+        check_byte(l, out, tree, items);
     bool group = tree.nodes[static_cast<std::size_t>(tree.root)].kind == node_kind::group;
     if (l.t.paren_first_is_memory && !group && !out.empty() && out[0] == '(')
         out = "+" + out;
@@ -377,7 +467,7 @@ bool is_data_string_directive(unsigned mnemonic) {
     return mnemonic == MN_DB || mnemonic == MN_DEFB || mnemonic == MN_DM || mnemonic == MN_DEFM;
 }
 
-std::string written_operand(line &l, const std::vector<token> &items) {
+std::string written_operand(line &l, const std::vector<token> &items, bool byte) {
     if (items.size() == 1 && items[0].kind == token_kind::string &&
         is_data_string_directive(l.mnemonic))
         return data_string(string_chars(l, items[0]));
@@ -385,7 +475,7 @@ std::string written_operand(line &l, const std::vector<token> &items) {
         say(l, false, "an operand is empty: written as it stands");
         return "";
     }
-    return written_expression(l, items);
+    return written_expression(l, items, byte);
 }
 
 bool is_comma(const token &k) {
@@ -407,11 +497,36 @@ std::vector<std::vector<token>> split_operands(const std::vector<token> &items) 
     return operands;
 }
 
+bool holds_here(const std::vector<token> &operand) {
+    for (const token &k : operand)
+        if (is_operand(k, OP_HERE))
+            return true;
+    return false;
+}
+
+bool is_data_directive(unsigned mnemonic) {
+    return is_data_string_directive(mnemonic) || mnemonic == MN_DW || mnemonic == MN_DEFW;
+}
+
+/* $ means the statement's address in every item; a target that reads it otherwise is told. */
+void check_here_in_items(line &l, const std::vector<std::vector<token>> &operands) {
+    if (!l.t.here_is_the_items_address || !is_data_directive(l.mnemonic))
+        return;
+    for (std::size_t i = 1; i < operands.size(); ++i)
+        if (holds_here(operands[i]))
+            say(l, false,
+                std::string(l.t.name) +
+                    " reads $ in an item after the first as that item's own address, not the "
+                    "statement's");
+}
+
 std::string written_operands(line &l, const std::vector<token> &items) {
     std::string out;
     std::vector<std::vector<token>> operands = split_operands(items);
+    check_here_in_items(l, operands);
     for (std::size_t i = 0; i < operands.size(); ++i)
-        out += (i > 0 ? "," : "") + written_operand(l, operands[i]);
+        out +=
+            (i > 0 ? "," : "") + written_operand(l, operands[i], is_byte_operand(l, operands, i));
     return out;
 }
 
@@ -503,6 +618,32 @@ std::string written_before(line &l, const std::vector<token> &before) {
     return written_as_they_stand(l, kept);
 }
 
+/*
+ * Takes in the value of the symbol that the record's EQU gives, where the
+ * symbol is labelled once in the file and the value is known exactly.
+ */
+void equ_value(const source_image &image, std::size_t p, const target &t,
+               const std::map<unsigned, int> &labelled, symbol_values &values) {
+    if (!is_labelled(image, p))
+        return;
+    record_reader r = open_record(image, p);
+    unsigned index = read_label(r);
+    std::vector<finding> ignored;
+    line l{image, t, ignored, 0, values};
+    statement s = read_statement(r, l);
+    if (!s.has_mnemonic || l.mnemonic != MN_EQU || labelled.at(index) != 1 || values.count(index))
+        return;
+    std::vector<token> items;
+    for (const token &k : s.operands)
+        if (k.kind != token_kind::nothing)
+            items.push_back(k);
+    expr_tree tree;
+    value_range v{};
+    if (parse_expression(items, t.binding, &tree) && range_of(tree, tree.root, items, values, &v) &&
+        v.lo == v.hi)
+        values[index] = v.lo;
+}
+
 bool has_error(const std::vector<finding> &findings) {
     for (const finding &f : findings)
         if (f.error)
@@ -513,9 +654,9 @@ bool has_error(const std::vector<finding> &findings) {
 } // namespace
 
 std::string convert_line(const source_image &image, std::size_t p, const target &t,
-                         std::vector<finding> &findings) {
+                         std::vector<finding> &findings, const symbol_values &values) {
     record_reader r = open_record(image, p);
-    line l{image, t, findings, 0};
+    line l{image, t, findings, 0, values};
     std::string out;
     if (is_labelled(image, p))
         out += symbol_text(l, read_label(r)) + ":";
@@ -544,16 +685,40 @@ void tell(const diagnostics &d, std::size_t number, const std::vector<finding> &
 
 } // namespace
 
+symbol_values values_of_symbols(const source_image &image, const target &t) {
+    symbol_values values;
+    std::map<unsigned, int> labelled;
+    walk_records(image, [&](std::size_t p) {
+        if (is_labelled(image, p)) {
+            record_reader r = open_record(image, p);
+            ++labelled[read_label(r)];
+        }
+        return true;
+    });
+    /* Each pass takes in the EQUs whose symbols the one before worked out. */
+    for (int pass = 0; pass < 4; ++pass) {
+        std::size_t known = values.size();
+        walk_records(image, [&](std::size_t p) {
+            equ_value(image, p, t, labelled, values);
+            return true;
+        });
+        if (values.size() == known)
+            break;
+    }
+    return values;
+}
+
 convert_status convert_file(const unsigned char *file, std::size_t size, const target &t,
                             std::FILE *out, diagnostics d) {
     source_image image{};
     if (!image_of(file, size, &image))
         return convert_status::not_qelmar2;
+    const symbol_values values = values_of_symbols(image, t);
     bool named = false;
     std::size_t number = 0;
     walk_records(image, [&](std::size_t p) {
         std::vector<finding> findings;
-        std::string text = convert_line(image, p, t, findings) + "\n";
+        std::string text = convert_line(image, p, t, findings, values) + "\n";
         put_bytes(reinterpret_cast<const unsigned char *>(text.data()), text.size(), out);
         if (output_failed(out))
             return false;

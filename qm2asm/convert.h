@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "format/image.h"
+#include "qm2asm/expression.h"
 #include "qm2asm/target.h"
 
 enum class convert_status { certain, named, not_qelmar2, output_failed };
@@ -33,7 +34,7 @@ struct diagnostics {
 /* The text of the record at offset p for the target, without its newline, and what is said of it.
  */
 std::string convert_line(const source_image &image, std::size_t p, const target &t,
-                         std::vector<finding> &findings);
+                         std::vector<finding> &findings, const symbol_values &values = {});
 
 /*
  * Converts a whole tokenised file held in memory, its magic byte first, to

@@ -1,5 +1,6 @@
 #include "qm2asm/expression.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "format/number.h"
@@ -148,6 +149,85 @@ bool evaluate(const expr_tree &t, int n, const std::vector<token> &items, bool w
     return ok && *v >= 0 && *v <= 0xFFFF;
 }
 
+/* Past these bounds nothing is worked out: no step of a target holds such values alike. */
+constexpr long long RANGE_LIMIT = 1LL << 40;
+constexpr value_range UNKNOWN_16_BITS{0, 0xFFFF};
+constexpr value_range ANY_VALUE{-RANGE_LIMIT, RANGE_LIMIT};
+
+bool is_exact(value_range r) {
+    return r.lo == r.hi;
+}
+
+bool leaf_range(const token &t, const symbol_values &values, value_range *range) {
+    if (t.kind == token_kind::number) {
+        *range = value_range{t.value, t.value};
+    } else if (t.kind == token_kind::symbol) {
+        auto known = values.find(t.value);
+        *range =
+            known != values.end() ? value_range{known->second, known->second} : UNKNOWN_16_BITS;
+    } else if (t.kind == token_kind::operand && t.code == OP_HERE) {
+        *range = UNKNOWN_16_BITS;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool small_for_product(value_range r) {
+    return r.lo >= -(1LL << 31) && r.hi <= 1LL << 31;
+}
+
+/* The smallest range that holds x * y for x and y in the two. */
+value_range product_range(value_range l, value_range r) {
+    if (!small_for_product(l) || !small_for_product(r))
+        return ANY_VALUE;
+    long long p[] = {l.lo * r.lo, l.lo * r.hi, l.hi * r.lo, l.hi * r.hi};
+    value_range out{p[0], p[0]};
+    for (long long v : p)
+        out = value_range{std::min(out.lo, v), std::max(out.hi, v)};
+    return out;
+}
+
+/* The mask of every bit below the highest set bit of v, and that bit. */
+long long all_bits_to(long long v) {
+    long long mask = 0;
+    while (mask < v)
+        mask = mask * 2 + 1;
+    return mask;
+}
+
+value_range bitwise_range(binary_op op, value_range l, value_range r) {
+    if (l.lo < 0 || r.lo < 0)
+        return ANY_VALUE;
+    if (op == binary_op::word_and)
+        return value_range{0, std::min(l.hi, r.hi)};
+    return value_range{0, all_bits_to(std::max(l.hi, r.hi))};
+}
+
+value_range combined_range(binary_op op, value_range l, value_range r) {
+    long long v = 0;
+    value_range out = ANY_VALUE;
+    if (op == binary_op::times && !(small_for_product(l) && small_for_product(r)))
+        return ANY_VALUE;
+    if (is_exact(l) && is_exact(r))
+        out = combine(op, l.lo, r.lo, &v) ? value_range{v, v} : ANY_VALUE;
+    else if (op == binary_op::plus)
+        out = value_range{l.lo + r.lo, l.hi + r.hi};
+    else if (op == binary_op::minus)
+        out = value_range{l.lo - r.hi, l.hi - r.lo};
+    else if (op == binary_op::times)
+        out = product_range(l, r);
+    else if (op == binary_op::divide && l.lo >= 0 && r.lo > 0)
+        out = value_range{l.lo / r.hi, l.hi / r.lo};
+    else if (op == binary_op::word_mod && l.lo >= 0 && r.lo > 0)
+        out = value_range{0, std::min(l.hi, r.hi - 1)};
+    else if (op != binary_op::divide && op != binary_op::word_mod)
+        out = bitwise_range(op, l, r);
+    if (out.lo < -RANGE_LIMIT || out.hi > RANGE_LIMIT)
+        return ANY_VALUE;
+    return out;
+}
+
 bool is_power_of_two(unsigned v) {
     return v != 0 && (v & (v - 1)) == 0;
 }
@@ -228,6 +308,13 @@ void write_node(const writer &w, int n, int outer, bool right) {
         w.out += ')';
         return;
     case node_kind::plus:
+        /*
+         * A unary plus inside an expression means nothing, and pasmo and GNU
+         * as refuse it after a minus; one that starts the operand keeps (8)
+         * from reading as memory.
+         */
+        if (!w.describe && (outer > 0 || right))
+            return write_node(w, x.left, outer, right);
         w.out += '+';
         return write_node(w, x.left, UNARY_BINDING, false);
     case node_kind::negate:
@@ -266,10 +353,35 @@ bool parse_expression(const std::vector<token> &items, const int *binding, expr_
     return tree->root >= 0 && p.pos == items.size();
 }
 
-bool divides_alike(const expr_tree &tree, int n, const std::vector<token> &items) {
-    long long v = 0;
-    return tree.nodes[static_cast<std::size_t>(skip_groups(tree, n))].kind == node_kind::leaf ||
-           evaluate(tree, n, items, false, &v);
+bool divides_alike(const expr_tree &tree, int n, const std::vector<token> &items,
+                   const symbol_values &values) {
+    value_range r{};
+    return range_of(tree, n, items, values, &r) && r.lo >= 0 && r.hi <= 0xFFFF;
+}
+
+bool range_of(const expr_tree &tree, int n, const std::vector<token> &items,
+              const symbol_values &values, value_range *range) {
+    const expr_node &x = tree.nodes[static_cast<std::size_t>(n)];
+    value_range l{}, r{};
+    switch (x.kind) {
+    case node_kind::leaf:
+        return leaf_range(items[x.item], values, range);
+    case node_kind::group:
+    case node_kind::plus:
+        return range_of(tree, x.left, items, values, range);
+    case node_kind::negate:
+        if (!range_of(tree, x.left, items, values, &l))
+            return false;
+        *range = value_range{-l.hi, -l.lo};
+        return true;
+    case node_kind::binary:
+        if (!range_of(tree, x.left, items, values, &l) ||
+            !range_of(tree, x.right, items, values, &r))
+            return false;
+        *range = combined_range(x.op, l, r);
+        return true;
+    }
+    return false;
 }
 
 bool divides_by_mask(const expr_tree &tree, int n, const std::vector<token> &items) {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -45,12 +46,30 @@ bool same_shape(const expr_tree &a, const expr_tree &b);
 /* The 16-bit value of a tree of numbers only; false for anything else or a division by 0. */
 bool value_of(const expr_tree &tree, const std::vector<token> &items, std::uint16_t *value);
 
+/* What is known of a value: every exact value that it may have lies from lo to hi. */
+struct value_range {
+    long long lo;
+    long long hi;
+};
+
 /*
- * Whether every assembler divides node n alike: a name or a number, or
- * numbers whose every step stays within 0 to 65535.  Below 0 or past 16 bits
- * pasmo works in 16 bits without a sign, z80asm and GNU as with one.
+ * The exact values of the file's symbols that its EQU lines give, by index.
+ * Any other symbol, a label among them, and $ are 16-bit values, 0 to 65535,
+ * not known here.
  */
-bool divides_alike(const expr_tree &tree, int n, const std::vector<token> &items);
+using symbol_values = std::map<unsigned, long long>;
+
+/* What is known of node n's value; false where it is no value (a register, a condition). */
+bool range_of(const expr_tree &tree, int n, const std::vector<token> &items,
+              const symbol_values &values, value_range *range);
+
+/*
+ * Whether every assembler divides node n alike: a value whose every step
+ * stays within 0 to 65535.  Below 0 or past 16 bits pasmo works in 16 bits
+ * without a sign, z80asm and GNU as with one.
+ */
+bool divides_alike(const expr_tree &tree, int n, const std::vector<token> &items,
+                   const symbol_values &values);
 
 /* Whether a target without MOD can write MOD by node n: a number that is a power of two. */
 bool divides_by_mask(const expr_tree &tree, int n, const std::vector<token> &items);

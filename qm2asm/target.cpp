@@ -29,12 +29,21 @@ const char *const pasmo_reserved[] = {
     "INCBIN", "PUBLIC", "MOD",  "EXITM", nullptr,
 };
 
+/* z80asm also reads a symbol HL, IX, IY or an index half, in any case, as the register. */
 const char *const z80asm_reserved[] = {
-    "A", "B", "C", "D", "E", "H", "L", "I", "R", "NZ", "Z", "NC", "PO", "PE", "P", "M", nullptr,
+    "A",  "B",  "C", "D", "E",  "H",  "L",  "I",   "R",   "NZ",  "Z",   "NC",
+    "PO", "PE", "P", "M", "HL", "IX", "IY", "IXH", "IXL", "IYH", "IYL", nullptr,
 };
 
-/* GNU as reads JP HL as JP (HL) and (IX+IX) as an index; A is the register. */
-const char *const gnu_as_reserved[] = {"A", "HL", "IX", nullptr};
+/*
+ * GNU as reads a symbol named as a register, a pair or an index half as that
+ * register, wherever it is defined (XOR B is XOR B after B: EQU 5), and
+ * refuses one defined by EQU or as a label; "." is its location counter.
+ */
+const char *const gnu_as_reserved[] = {
+    "A",  "B",  "C",  "D",  "E",  "H",   "L",   "I",   "R",   "BC", "DE",
+    "HL", "SP", "IX", "IY", "AF", "IXH", "IXL", "IYH", "IYL", ".",  nullptr,
+};
 
 } // namespace
 
@@ -57,7 +66,8 @@ const target targets[TARGET_COUNT] = {
         /* paren_first_is_memory */ true,
         /* minus_negates_the_rest */ true,
         /* index_minus_groups_the_rest */ true,
-        /* name_first */ "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_.@?",
+        /* here_is_the_items_address */ false,
+        /* name_first */ "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_.@",
         /* name_rest */ "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.$?@",
         /* reserved */ pasmo_reserved,
     },
@@ -73,6 +83,7 @@ const target targets[TARGET_COUNT] = {
         /* paren_first_is_memory */ false,
         /* minus_negates_the_rest */ false,
         /* index_minus_groups_the_rest */ false,
+        /* here_is_the_items_address */ false,
         /* name_first */ "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_.",
         /* name_rest */ "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
         /* reserved */ z80asm_reserved,
@@ -89,6 +100,7 @@ const target targets[TARGET_COUNT] = {
         /* paren_first_is_memory */ false,
         /* minus_negates_the_rest */ false,
         /* index_minus_groups_the_rest */ false,
+        /* here_is_the_items_address */ true,
         /* name_first */ "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_.",
         /* name_rest */ "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.$",
         /* reserved */ gnu_as_reserved,

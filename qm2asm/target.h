@@ -39,6 +39,8 @@ struct target {
     bool minus_negates_the_rest;
     /* (IX-a+b) means IX-(a+b), so an index of several terms is written as one displacement. */
     bool index_minus_groups_the_rest;
+    /* $ in a data item after the first is that item's address, not the statement's. */
+    bool here_is_the_items_address;
     /* The characters that may start a name, and those that may follow. */
     const char *name_first;
     const char *name_rest;

@@ -22,7 +22,8 @@ std::string converted(const char *assembler, const bytes &record_tokens, std::st
     source_image img{};
     image_of(file.data(), file.size(), &img);
     std::vector<finding> findings;
-    std::string line = convert_line(img, 0, *find_target(assembler), findings);
+    /* K has the value that an EQU elsewhere gives it; the other symbols are not known. */
+    std::string line = convert_line(img, 0, *find_target(assembler), findings, {{K, 5}});
     said->clear();
     for (const finding &x : findings)
         *said += std::string(x.error ? "error: " : "warning: ") + x.text + "\n";
@@ -100,12 +101,15 @@ TEST(Convert, WhatIsRewrittenForCertain) {
         {"a leading minus",
          join({mn::DW, MINUS, sym(K), PLUS, dec(5)}),
          {"\tDW\t0-K+5", "\tDW\t-K+5", "\tDW\t-K+5"}},
-        {"an index of several terms",
+        {"an index of several terms whose value is known",
          join({mn::LD, op::A, COMMA, LPAREN, op::IX, MINUS, sym(K), PLUS, dec(1), RPAREN}),
-         {"\tLD\tA,(IX-(K-1))", "\tLD\tA,(IX-K+1)", "\tLD\tA,(IX-K+1)"}},
+         {"\tLD\tA,(IX-4)", "\tLD\tA,(IX-4)", "\tLD\tA,(IX-4)"}},
         {"an index of numbers",
          join({mn::LD, op::A, COMMA, LPAREN, op::IY, MINUS, dec(2), MINUS, dec(1), RPAREN}),
-         {"\tLD\tA,(IY-3)", "\tLD\tA,(IY-2-1)", "\tLD\tA,(IY-2-1)"}},
+         {"\tLD\tA,(IY-3)", "\tLD\tA,(IY-3)", "\tLD\tA,(IY-3)"}},
+        {"an index in 16 bits",
+         join({mn::LD, op::A, COMMA, LPAREN, op::IY, PLUS, bin(0xFFFC), RPAREN}),
+         {"\tLD\tA,(IY-4)", "\tLD\tA,(IY-4)", "\tLD\tA,(IY-4)"}},
         {"a bare index takes a displacement of 0",
          join({mn::SET, dec(0), COMMA, LPAREN, op::IY, RPAREN}),
          {"\tSET\t0,(IY+0)", "\tSET\t0,(IY+0)", "\tSET\t0,(IY+0)"}},
@@ -152,6 +156,12 @@ TEST(Convert, WhatIsNamed) {
          join({mn::DB, unclosed_str("AB")}),
          {"!\tDB\t\"AB\"", "!\tDB\t\"AB\"", "!\tDB\t\"AB\""}},
         {"no expression", join({mn::DW, dec(1), dec(2)}), {"!\tDW\t12", "!\tDW\t12", "!\tDW\t12"}},
+        {"an index of several terms whose value is not known",
+         join({mn::LD, op::A, COMMA, LPAREN, op::IX, MINUS, sym(SIZE), PLUS, dec(1), RPAREN}),
+         {"!\tLD\tA,(IX-(SIZE-1))", "!\tLD\tA,(IX-SIZE+1)", "!\tLD\tA,(IX-SIZE+1)"}},
+        {"$ in a later item of DW",
+         join({mn::DW, dec(0), COMMA, op::HERE}),
+         {"\tDW\t0,$", "\tDW\t0,$", "!\tDW\t0,$"}},
         {"a negative divisor",
          join({mn::DW, dec(100), DIVIDE, MINUS, dec(1)}),
          {"!\tDW\t100/(0-1)", "!\tDW\t100/-1", "!\tDW\t100/-1"}},
@@ -172,7 +182,7 @@ TEST(Convert, WhatCannotBeWrittenStopsTheAssembler) {
          {"!\t.error\t; ???\tA", "!\t.error\t; ???\tA", "!\t.error\t; ???\tA"}},
         {"a displacement past 127",
          join({mn::LD, op::A, COMMA, LPAREN, op::IX, MINUS, dec(2), MINUS, dec(127), RPAREN}),
-         {"!\t.error\t; LD\tA,(IX-129)", "!\t.error\t; LD\tA,(IX-2-127)",
+         {"!\t.error\t; LD\tA,(IX-(2+127))", "!\t.error\t; LD\tA,(IX-2-127)",
           "!\t.error\t; LD\tA,(IX-2-127)"}},
         {"a displacement of 128",
          join({mn::LD, op::A, COMMA, LPAREN, op::IY, PLUS, dec(128), RPAREN}),
@@ -182,6 +192,47 @@ TEST(Convert, WhatCannotBeWrittenStopsTheAssembler) {
          join({dec(5), mn::NOP}),
          {"!\t.error\t; 5NOP\t", "!\t.error\t; 5NOP\t", "!\t.error\t; 5NOP\t"}},
     });
+}
+
+/* What the EQU lines of a file give their symbols decides what their uses mean and hold. */
+TEST(Convert, ValuesThatTheFilesEquLinesGive) {
+    enum : unsigned { NEG, BIG, LATER, LABEL, FIVE };
+    source_file f;
+    f.label(NEG, {mn::EQU, MINUS, dec(7)})
+        .label(BIG, {mn::EQU, dec(300)})
+        .label(FIVE, {mn::EQU, sym(LATER)})
+        .line({mn::DW, sym(NEG), DIVIDE, dec(2)})
+        .line({mn::LD, op::A, COMMA, sym(BIG)})
+        .line({mn::LD, op::A, COMMA, sym(FIVE), PLUS, sym(LATER)})
+        .line({mn::LD, op::A, COMMA, sym(LABEL)})
+        .line({mn::LD, op::A, COMMA, sym(LABEL), op::AND, hex(0xFF)})
+        .line({mn::LD, op::A, COMMA, LPAREN, op::IX, PLUS, sym(BIG), RPAREN})
+        .line({mn::DB, dec(256), COMMA, MINUS, dec(128), COMMA, MINUS, dec(129)})
+        .label(LATER, {mn::EQU, dec(5)})
+        .label(LABEL, {mn::NOP})
+        .end_of_lines()
+        .symbol("NEG")
+        .symbol("BIG")
+        .symbol("LATER")
+        .symbol("LABEL")
+        .symbol("FIVE");
+    bytes file = f.file();
+    std::string said = written_by([&](std::FILE *err) {
+        std::string source = written_by([&](std::FILE *out) {
+            convert_file(file.data(), file.size(), targets[1], out, diagnostics{err, "f.qm"});
+        });
+        EXPECT_NE(source.find("\tLD\tA,FIVE+LATER\n"), std::string::npos) << source;
+    });
+    EXPECT_EQ(said,
+              "f.qm:4: warning: a division or MOD with a value that may be negative or past 16 "
+              "bits: pasmo divides in 16 bits without a sign, z80asm and GNU as with one\n"
+              "f.qm:5: error: the value 300 of BIG does not fit in a byte\n"
+              "f.qm:7: warning: LABEL may not fit in a byte: the value of a label, $ or a symbol "
+              "without EQU is not known here\n"
+              "f.qm:9: error: the displacement 300 is outside -128 to 127, which an index "
+              "register's displacement can hold\n"
+              "f.qm:10: error: the value 256 of 256 does not fit in a byte\n"
+              "f.qm:10: error: the value -129 of -129 does not fit in a byte\n");
 }
 
 /*
@@ -239,8 +290,8 @@ TEST(Convert, EachTargetsReservedWordsAsMeasured) {
                     "DI EI EXX HALT NOP RLA RLCA RRA RRCA SCF ORG EQU END DB DW DS DEFB DEFW DEFS "
                     "DEFM HIGH LOW IF ELSE ENDIF MACRO ENDM REPT IRP DEFL NUL PROC ENDP LOCAL NOT "
                     "SHL SHR EQ NE LT GT LE GE INCBIN PUBLIC MOD EXITM",
-        /* z80asm */ "A B C D E H L I R NZ Z NC PO PE P M",
-        /* gnu-as */ "A HL IX",
+        /* z80asm */ "A B C D E H L I R NZ Z NC PO PE P M HL IX IY IXH IXL IYH IYL",
+        /* gnu-as */ "A B C D E H L I R BC DE HL SP IX IY AF IXH IXL IYH IYL .",
     };
     for (std::size_t t = 0; t < TARGET_COUNT; ++t) {
         std::istringstream words(reserved[t]);
@@ -251,8 +302,8 @@ TEST(Convert, EachTargetsReservedWordsAsMeasured) {
                 EXPECT_FALSE(is_reserved(targets[t], (name + "9").c_str()));
             }
     }
-    EXPECT_FALSE(is_reserved(targets[2], "BC"));
-    EXPECT_FALSE(is_reserved(targets[1], "HL"));
+    EXPECT_FALSE(is_reserved(targets[2], "NZ"));
+    EXPECT_FALSE(is_reserved(targets[1], "BC"));
 }
 
 TEST(Convert, TheMessages) {

@@ -1,0 +1,208 @@
+#!/usr/bin/env python3
+"""The differential test of qm2asm against the real assemblers.
+
+Random lines (tests/make_differential, each in a program of its own with the
+code it means) go through qm2asm for every target and that target's
+assembler, and the code is compared with what the line means.  A finding is
+  silent wrong code     a line that qm2asm left unnamed, assembled to other code;
+  unnamed refused       a line with a certain meaning that qm2asm left unnamed,
+                        refused by the assembler;
+  out of range taken    a line without a certain meaning (a value that fits no
+                        field, a division that the targets work out otherwise),
+                        left unnamed and assembled; where the assembler
+                        refuses it, it stops, and that is no finding;
+  .error assembled      a line that qm2asm wrote as an error, assembled;
+  qm2asm refused        the program refused by qm2asm itself.
+A false alarm is a line named for some target although every target gave the
+code it means; they are counted by the kind of warning.
+
+Usage: tests/differential.py BUILD [--cases N] [--seed S] [--jobs J]
+Prints the figures, and each finding with the command that makes its case
+again; ends with status 1 if there was a finding.
+"""
+import argparse
+import collections
+import concurrent.futures
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+ORIGIN = 0x8000
+
+# Each target: its assembler's commands, which must all be installed.
+ASSEMBLERS = {
+    "pasmo": ["pasmo"],
+    "z80asm": ["z80asm"],
+    "gnu-as": ["z80-unknown-coff-as", "z80-unknown-coff-ld", "z80-unknown-coff-objcopy"],
+}
+
+# The kinds of warning, by the words of their message.
+WARNING_KINDS = [
+    (r" reads .* as ", "order of operators"),
+    (r"is a reserved word", "reserved name"),
+    (r"cannot be written for", "name the target cannot spell"),
+    (r"has no name in the file", "symbol without a name"),
+    (r"division or MOD", "division"),
+    (r"\?\?\? is written", "undocumented shift"),
+    (r"no closing quote", "unclosed string"),
+    (r"means nothing", "byte that means nothing"),
+    (r"not one expression", "no expression"),
+    (r"operand is empty", "empty operand"),
+]
+
+
+def run(command, **kwargs):
+    return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kwargs)
+
+
+def assemble(target, source, out):
+    """The code that the target's assembler makes of the source, or None if it refuses it."""
+    if target == "pasmo":
+        ok = run(["pasmo", source, out]).returncode == 0
+    elif target == "z80asm":
+        ok = run(["z80asm", "-o", out, source]).returncode == 0
+    else:
+        ok = (run(["z80-unknown-coff-as", "-march=z80+sli", "-o", out + ".o", source]).returncode == 0
+              and run(["z80-unknown-coff-ld", "-o", out + ".elf", out + ".o"]).returncode == 0
+              and run(["z80-unknown-coff-objcopy", "-O", "binary", out + ".elf", out + ".raw"]).returncode == 0)
+        if ok:
+            with open(out + ".raw", "rb") as raw:
+                return raw.read()[ORIGIN:]
+    if not ok or not os.path.exists(out):
+        return None
+    with open(out, "rb") as code:
+        return code.read()
+
+
+def kind_of(message):
+    for pattern, kind in WARNING_KINDS:
+        if re.search(pattern, message):
+            return kind
+    return " ".join(message.split()[:4])
+
+
+def try_case(build, work, targets, case):
+    """What each target made of one case: (status, warnings, errors, code)."""
+    n = case["n"]
+    results = {}
+    for target in targets:
+        stem = os.path.join(work, f"{n}.{target}")
+        with open(stem + ".asm", "wb") as out:
+            done = subprocess.run([os.path.join(build, "qm2asm"), target, os.path.join(work, f"{n}.qm")],
+                                  stdout=out, stderr=subprocess.PIPE)
+        said = done.stderr.decode(errors="replace").splitlines()
+        warnings = [line.split(": warning: ", 1)[1] for line in said if ": warning: " in line]
+        errors = [line.split(": error: ", 1)[1] for line in said if ": error: " in line]
+        code = assemble(target, stem + ".asm", stem + ".bin") if done.returncode != 1 else None
+        with open(stem + ".asm", "rb") as written:
+            source = written.read().decode(errors="replace")
+        results[target] = (done.returncode, warnings, errors, code, source)
+    return results
+
+
+def findings_of(case, results):
+    meant = None if case["meant"] == "named" else bytes.fromhex(case["meant"])
+    found = []
+    for target, (status, warnings, errors, code, source) in results.items():
+        if status == 1:
+            found.append((target, "qm2asm refused"))
+        elif errors:
+            if code is not None:
+                found.append((target, ".error assembled"))
+        elif not warnings:
+            if meant is None:
+                if code is not None:
+                    found.append((target, "out of range taken"))
+            elif code is None:
+                found.append((target, "unnamed refused"))
+            elif code != meant:
+                found.append((target, "silent wrong code"))
+    return found
+
+
+def false_alarms_of(case, results):
+    if case["meant"] == "named":
+        return set()
+    meant = bytes.fromhex(case["meant"])
+    if any(code != meant or errors for (_, _, errors, code, _) in results.values()):
+        return set()
+    return {kind_of(w) for (_, warnings, _, _, _) in results.values() for w in warnings}
+
+
+def statement_of(source):
+    """The line under test in the written source: the one between ORG and the EQU lines."""
+    lines = [line for line in source.splitlines() if "\tEQU\t" not in line and "ORG" not in line]
+    return lines[0] if lines else ""
+
+
+def main(argv):
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build")
+    parser.add_argument("--cases", type=int, default=500)
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    parser.add_argument("--show", type=int, default=3, help="findings shown of each class and target")
+    args = parser.parse_args(argv)
+    build = os.path.abspath(args.build)
+
+    targets = [t for t, commands in ASSEMBLERS.items() if all(shutil.which(c) for c in commands)]
+    missing = [t for t in ASSEMBLERS if t not in targets]
+    if missing:
+        print("skipped: not installed: " + ", ".join(missing) + " (Debian: pasmo, z80asm, binutils-z80)")
+        return 77
+
+    work = tempfile.mkdtemp(prefix="qm2asm-differential-")
+    try:
+        made = run([os.path.join(build, "tests", "make_differential"), str(args.seed), str(args.cases), work])
+        if made.returncode != 0:
+            print("differential: make_differential failed: " + made.stderr.decode(errors="replace"))
+            return 2
+        cases = []
+        with open(os.path.join(work, "cases.tsv")) as table:
+            for line in table:
+                n, seed, meant, form = line.rstrip("\n").split("\t")
+                cases.append({"n": n, "seed": seed, "meant": meant, "form": form})
+        with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+            outcomes = list(pool.map(lambda c: (c, try_case(build, work, targets, c)), cases))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+    findings = collections.Counter()
+    shown = collections.Counter()
+    alarms = collections.Counter()
+    named = collections.Counter()
+    examples = []
+    for case, results in outcomes:
+        for target, (status, warnings, errors, _, _) in results.items():
+            named[target] += bool(warnings or errors)
+        for target, what in findings_of(case, results):
+            findings[(what, target)] += 1
+            if shown[(what, target)] < args.show:
+                shown[(what, target)] += 1
+                code = results[target][3]
+                examples.append(f"  {what}: {target}: {statement_of(results[target][4])!r} "
+                                f"-> {code.hex() if code is not None else 'refused'}, means {case['meant']} "
+                                f"({case['form']}; make_differential {case['seed']} 1 DIR)")
+        for kind in false_alarms_of(case, results):
+            alarms[kind] += 1
+
+    certain = sum(1 for c in cases if c["meant"] != "named")
+    print(f"differential: {len(cases)} lines through {', '.join(targets)} (seeds {args.seed} to "
+          f"{args.seed + len(cases) - 1}); {certain} with a certain meaning, {len(cases) - certain} without")
+    for target in targets:
+        print(f"differential: {target}: {named[target]} lines named")
+    for (what, target), count in sorted(findings.items()):
+        print(f"differential: finding: {what}: {target}: {count}")
+    print("\n".join(examples))
+    for kind, count in sorted(alarms.items()):
+        print(f"differential: false alarm: {kind}: {count}")
+    total = sum(findings.values())
+    print(f"differential: {total} findings, {sum(alarms.values())} false alarms")
+    return 1 if total else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
