@@ -50,6 +50,7 @@ constexpr unsigned char TOK_BINARY = 0xE2;
  */
 constexpr unsigned char MN_LD = 0x80;
 constexpr unsigned char MN_JP = 0x85;
+constexpr unsigned char MN_RST = 0x8A;
 constexpr unsigned char MN_IM = 0x8D;
 constexpr unsigned char MN_EX = 0x8E;
 constexpr unsigned char MN_ADD = 0x8F; /* ADD, ADC, SUB, SBC, AND, XOR, OR, CP, in this order */

@@ -20,6 +20,9 @@ struct line {
     std::vector<finding> &findings;
     unsigned mnemonic;
     const symbol_values &values;
+    const file_symbols &symbols;
+    /* The offset of the record's length byte. */
+    std::size_t at;
 };
 
 void say(line &l, bool error, const std::string &text) {
@@ -159,12 +162,48 @@ std::string value_string(line &l, const std::string &chars) {
     return quoted(chars);
 }
 
+bool defined_later(const line &l, unsigned index) {
+    auto defined = l.symbols.defined_at.find(index);
+    return defined != l.symbols.defined_at.end() && defined->second > l.at;
+}
+
+/* Whether node n uses a symbol that is defined later in the file, by a value not known here. */
+bool uses_unknown_later_symbol(const line &l, const expr_tree &tree, int n,
+                               const std::vector<token> &items) {
+    const expr_node &x = tree.nodes[static_cast<std::size_t>(n)];
+    if (x.kind == node_kind::leaf) {
+        const token &k = items[x.item];
+        return k.kind == token_kind::symbol && defined_later(l, k.value) &&
+               l.values.count(k.value) == 0;
+    }
+    if (x.kind == node_kind::binary && uses_unknown_later_symbol(l, tree, x.right, items))
+        return true;
+    return uses_unknown_later_symbol(l, tree, x.left, items);
+}
+
+/*
+ * A symbol whose EQU comes later in the file, and whose value is known, is
+ * written as that value: z80asm reads such a symbol as 0 in IM and in
+ * another EQU, and divides by it as by 0; pasmo refuses it in IM and RST;
+ * GNU as refuses it negative in a byte, in a product, or added to $.
+ */
+bool write_later_symbol(const line &l, unsigned index, std::string &out) {
+    auto known = l.values.find(index);
+    if (!defined_later(l, index) || known == l.values.end())
+        return false;
+    /* The exact value, which every later step works on as it would on the symbol's. */
+    long long v = known->second;
+    out += v < 0 ? "(0-" + std::to_string(-v) + ")" : std::to_string(v);
+    return true;
+}
+
 void write_leaf(line &l, const std::vector<token> &items, std::size_t item, std::string &out) {
     const token &k = items[item];
     if (k.kind == token_kind::number)
         return append_number(k.code, static_cast<std::uint16_t>(k.value), out);
     if (k.kind == token_kind::symbol) {
-        out += symbol_text(l, k.value);
+        if (!write_later_symbol(l, k.value, out))
+            out += symbol_text(l, k.value);
         return;
     }
     if (k.kind == token_kind::string) {
@@ -193,16 +232,58 @@ void check_mod(line &l, const expr_tree &tree, const std::vector<token> &items) 
                     "as a mask");
 }
 
-/* Names a division or MOD whose dividend or divisor may be negative or past 16 bits. */
+bool is_division(const expr_node &x) {
+    return x.kind == node_kind::binary &&
+           (x.op == binary_op::divide || x.op == binary_op::word_mod);
+}
+
+bool is_zero(const line &l, const expr_tree &tree, int n, const std::vector<token> &items) {
+    value_range v{};
+    return range_of(tree, n, items, l.values, &v) && v.lo == 0 && v.hi == 0;
+}
+
+/*
+ * Names a division or MOD whose dividend or divisor may be negative or past
+ * 16 bits, one by 0, and one by a symbol defined later for a target that
+ * divides by it as by 0.
+ */
 void check_division(line &l, const expr_tree &tree, const std::vector<token> &items) {
-    for (const expr_node &x : tree.nodes)
-        if (x.kind == node_kind::binary &&
-            (x.op == binary_op::divide || x.op == binary_op::word_mod) &&
-            !(divides_alike(tree, x.left, items, l.values) &&
+    for (const expr_node &x : tree.nodes) {
+        if (!is_division(x))
+            continue;
+        if (!(divides_alike(tree, x.left, items, l.values) &&
               divides_alike(tree, x.right, items, l.values)))
             say(l, false,
                 "a division or MOD with a value that may be negative or past 16 bits: pasmo "
                 "divides in 16 bits without a sign, z80asm and GNU as with one");
+        if (is_zero(l, tree, x.right, items))
+            say(l, false, "a division or MOD by 0, which the targets answer otherwise, or refuse");
+        if (l.t.divides_by_later_symbols_as_zero &&
+            uses_unknown_later_symbol(l, tree, x.right, items))
+            say(l, true,
+                std::string(l.t.name) +
+                    " divides by a symbol that is defined later in the file as by 0");
+    }
+}
+
+/* IM takes 0, 1 or 2, and RST 0 to $38 by 8; pasmo and z80asm need the value before the line. */
+void check_mode_or_restart(line &l, const expr_tree &tree, const std::vector<token> &items) {
+    value_range v{};
+    if ((l.mnemonic != MN_IM && l.mnemonic != MN_RST) ||
+        !range_of(tree, tree.root, items, l.values, &v))
+        return;
+    if (v.lo != v.hi || uses_unknown_later_symbol(l, tree, tree.root, items)) {
+        say(l, false,
+            "the operand of IM or RST has a value that is not known here, and pasmo and z80asm "
+            "need it known where the line stands");
+        return;
+    }
+    unsigned value = static_cast<unsigned>(v.lo) & 0xFFFF;
+    bool valid = l.mnemonic == MN_IM ? value <= 2 : value <= 0x38 && value % 8 == 0;
+    if (!valid)
+        say(l, true,
+            std::to_string(value) + " is no " +
+                (l.mnemonic == MN_IM ? "interrupt mode (0 to 2)" : "restart ($00 to $38, by 8)"));
 }
 
 leaf_writer leaves(line &l, const std::vector<token> &items) {
@@ -255,6 +336,15 @@ std::vector<const expr_node *> index_terms(const expr_tree &tree, const std::vec
     return index_chain(tree, root.left, items);
 }
 
+bool holds_here_anywhere(const expr_tree &tree, int n, const std::vector<token> &items) {
+    const expr_node &x = tree.nodes[static_cast<std::size_t>(n)];
+    if (x.kind == node_kind::leaf)
+        return is_operand(items[x.item], OP_HERE);
+    if (x.kind == node_kind::binary && holds_here_anywhere(tree, x.right, items))
+        return true;
+    return holds_here_anywhere(tree, x.left, items);
+}
+
 /* What is known of the displacement's value: the terms added and taken away. */
 bool displacement_range(const line &l, const expr_tree &tree,
                         const std::vector<const expr_node *> &chain,
@@ -292,6 +382,63 @@ void check_displacement(line &l, const expr_tree &tree, const std::vector<token>
             "the displacement may be outside -128 to 127: the value of a label, $ or a symbol "
             "without EQU is not known here");
     }
+}
+
+/*
+ * How many times $ is added, less the times it is taken away, in node n;
+ * false if it stands anywhere but in a sum.
+ */
+bool here_in_sums(const expr_tree &tree, int n, const std::vector<token> &items, int sign,
+                  int *count) {
+    const expr_node &x = tree.nodes[static_cast<std::size_t>(n)];
+    switch (x.kind) {
+    case node_kind::leaf:
+        *count += is_operand(items[x.item], OP_HERE) ? sign : 0;
+        return true;
+    case node_kind::group:
+    case node_kind::plus:
+        return here_in_sums(tree, x.left, items, sign, count);
+    case node_kind::negate:
+        return !holds_here_anywhere(tree, x.left, items);
+    case node_kind::binary:
+        break;
+    }
+    if (x.op != binary_op::plus && x.op != binary_op::minus)
+        return !holds_here_anywhere(tree, n, items);
+    return here_in_sums(tree, x.left, items, sign, count) &&
+           here_in_sums(tree, x.right, items, x.op == binary_op::minus ? -sign : sign, count);
+}
+
+/*
+ * For a target that takes $ only added to a value, $ plus a known value past
+ * -32768 to 32767 is written with that value in 16 bits, with a sign: GNU as
+ * refuses $+65531 and $+$CF08, which mean $-5 and $-12536.
+ */
+std::string here_plus_value(const line &l, const expr_tree &tree, const std::vector<token> &items) {
+    int count = 0;
+    if (!l.t.here_only_added || !holds_here_anywhere(tree, tree.root, items) ||
+        !here_in_sums(tree, tree.root, items, 1, &count) || count != 1)
+        return "";
+    symbol_values at_zero = l.values;
+    at_zero[HERE_KEY] = 0;
+    value_range k{};
+    if (!range_of(tree, tree.root, items, at_zero, &k) || k.lo != k.hi ||
+        (k.lo >= -32768 && k.lo <= 32767))
+        return "";
+    int v = static_cast<std::int16_t>(static_cast<std::uint16_t>(k.lo & 0xFFFF));
+    return std::string("$") + (v < 0 ? "-" : "+") + std::to_string(v < 0 ? -v : v);
+}
+
+/* A target that takes $ only added to a value cannot express it otherwise: $*2, -$, 5-$. */
+void check_here(line &l, const expr_tree &tree, const std::vector<token> &items) {
+    int count = 0;
+    if (!l.t.here_only_added || !holds_here_anywhere(tree, tree.root, items))
+        return;
+    if (!here_in_sums(tree, tree.root, items, 1, &count) || (count != 0 && count != 1))
+        say(l, true,
+            std::string(l.t.name) +
+                " takes $ only added to a value or taken from $, not negated, multiplied, "
+                "divided or in a word operator");
 }
 
 /*
@@ -444,20 +591,29 @@ std::string written_expression(line &l, const std::vector<token> &items, bool by
     check_mod(l, tree, items);
     check_division(l, tree, items);
     check_displacement(l, tree, items);
-    /* z80asm reads IM 0+1 as IM 0 and refuses IM $01; all take the mode in decimal. */
-    std::uint16_t mode = 0;
-    if (l.mnemonic == MN_IM && value_of(tree, items, &mode))
-        return std::to_string(mode);
+    check_here(l, tree, items);
+    check_mode_or_restart(l, tree, items);
     std::string out = bare_index(l, tree, items);
     if (out.empty())
         out = known_displacement(l, tree, items);
+    if (out.empty())
+        out = here_plus_value(l, tree, items);
     if (out.empty() &&
         !(l.t.index_minus_groups_the_rest && write_index_as_one_displacement(l, tree, items, out)))
         write_expression(tree, items, l.t, leaves(l, items), out);
     check_order(l, out, tree, items);
     if (byte)
         check_byte(l, out, tree, items);
-    bool group = tree.nodes[static_cast<std::size_t>(tree.root)].kind == node_kind::group;
+    /* z80asm reads IM 0+1 as IM 0 and refuses IM $01; all take the mode in decimal. */
+    value_range mode{};
+    if (l.mnemonic == MN_IM && range_of(tree, tree.root, items, l.values, &mode) &&
+        mode.lo == mode.hi)
+        return std::to_string(mode.lo & 0xFFFF);
+    /* A symbol written as its negative value, alone, is no memory operand: (0-7) is 0-7. */
+    const expr_node &root = tree.nodes[static_cast<std::size_t>(tree.root)];
+    if (root.kind == node_kind::leaf && out.compare(0, 3, "(0-") == 0)
+        out = out.substr(1, out.size() - 2);
+    bool group = root.kind == node_kind::group;
     if (l.t.paren_first_is_memory && !group && !out.empty() && out[0] == '(')
         out = "+" + out;
     return out;
@@ -623,13 +779,14 @@ std::string written_before(line &l, const std::vector<token> &before) {
  * symbol is labelled once in the file and the value is known exactly.
  */
 void equ_value(const source_image &image, std::size_t p, const target &t,
-               const std::map<unsigned, int> &labelled, symbol_values &values) {
+               const std::map<unsigned, int> &labelled, file_symbols &symbols) {
+    symbol_values &values = symbols.values;
     if (!is_labelled(image, p))
         return;
     record_reader r = open_record(image, p);
     unsigned index = read_label(r);
     std::vector<finding> ignored;
-    line l{image, t, ignored, 0, values};
+    line l{image, t, ignored, 0, values, symbols, p};
     statement s = read_statement(r, l);
     if (!s.has_mnemonic || l.mnemonic != MN_EQU || labelled.at(index) != 1 || values.count(index))
         return;
@@ -654,9 +811,9 @@ bool has_error(const std::vector<finding> &findings) {
 } // namespace
 
 std::string convert_line(const source_image &image, std::size_t p, const target &t,
-                         std::vector<finding> &findings, const symbol_values &values) {
+                         std::vector<finding> &findings, const file_symbols &symbols) {
     record_reader r = open_record(image, p);
-    line l{image, t, findings, 0, values};
+    line l{image, t, findings, 0, symbols.values, symbols, p};
     std::string out;
     if (is_labelled(image, p))
         out += symbol_text(l, read_label(r)) + ":";
@@ -685,27 +842,30 @@ void tell(const diagnostics &d, std::size_t number, const std::vector<finding> &
 
 } // namespace
 
-symbol_values values_of_symbols(const source_image &image, const target &t) {
-    symbol_values values;
+file_symbols symbols_of(const source_image &image, const target &t) {
+    file_symbols symbols;
     std::map<unsigned, int> labelled;
     walk_records(image, [&](std::size_t p) {
         if (is_labelled(image, p)) {
             record_reader r = open_record(image, p);
-            ++labelled[read_label(r)];
+            unsigned index = read_label(r);
+            ++labelled[index];
+            symbols.defined_at.emplace(index, p);
         }
         return true;
     });
+    const symbol_values &values = symbols.values;
     /* Each pass takes in the EQUs whose symbols the one before worked out. */
     for (int pass = 0; pass < 4; ++pass) {
         std::size_t known = values.size();
         walk_records(image, [&](std::size_t p) {
-            equ_value(image, p, t, labelled, values);
+            equ_value(image, p, t, labelled, symbols);
             return true;
         });
         if (values.size() == known)
             break;
     }
-    return values;
+    return symbols;
 }
 
 convert_status convert_file(const unsigned char *file, std::size_t size, const target &t,
@@ -713,12 +873,12 @@ convert_status convert_file(const unsigned char *file, std::size_t size, const t
     source_image image{};
     if (!image_of(file, size, &image))
         return convert_status::not_qelmar2;
-    const symbol_values values = values_of_symbols(image, t);
+    const file_symbols symbols = symbols_of(image, t);
     bool named = false;
     std::size_t number = 0;
     walk_records(image, [&](std::size_t p) {
         std::vector<finding> findings;
-        std::string text = convert_line(image, p, t, findings, values) + "\n";
+        std::string text = convert_line(image, p, t, findings, symbols) + "\n";
         put_bytes(reinterpret_cast<const unsigned char *>(text.data()), text.size(), out);
         if (output_failed(out))
             return false;

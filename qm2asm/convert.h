@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,17 @@ struct diagnostics {
 
 /* The text of the record at offset p for the target, without its newline, and what is said of it.
  */
+/*
+ * What the conversion knows of a file's symbols: the values that its EQU
+ * lines give, and the offset of the record that defines each labelled one.
+ */
+struct file_symbols {
+    symbol_values values;
+    std::map<unsigned, std::size_t> defined_at;
+};
+
 std::string convert_line(const source_image &image, std::size_t p, const target &t,
-                         std::vector<finding> &findings, const symbol_values &values = {});
+                         std::vector<finding> &findings, const file_symbols &symbols = {});
 
 /*
  * Converts a whole tokenised file held in memory, its magic byte first, to

@@ -166,7 +166,8 @@ bool leaf_range(const token &t, const symbol_values &values, value_range *range)
         *range =
             known != values.end() ? value_range{known->second, known->second} : UNKNOWN_16_BITS;
     } else if (t.kind == token_kind::operand && t.code == OP_HERE) {
-        *range = UNKNOWN_16_BITS;
+        auto here = values.find(HERE_KEY);
+        *range = here != values.end() ? value_range{here->second, here->second} : UNKNOWN_16_BITS;
     } else {
         return false;
     }

@@ -59,6 +59,9 @@ struct value_range {
  */
 using symbol_values = std::map<unsigned, long long>;
 
+/* The key that gives $ a value in a symbol_values, past every symbol index. */
+constexpr unsigned HERE_KEY = 0xFFFFFFFF;
+
 /* What is known of node n's value; false where it is no value (a register, a condition). */
 bool range_of(const expr_tree &tree, int n, const std::vector<token> &items,
               const symbol_values &values, value_range *range);

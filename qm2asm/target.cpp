@@ -8,9 +8,13 @@
 namespace {
 
 /*
- * Each name below, defined with EQU 1, did not then give the code of
- * LD A,NAME, JP NAME, LD HL,NAME, DW NAME, LD A,(IX+NAME) and CALL NAME: it
- * was rejected or read as a register, a condition or a keyword.
+ * The reserved words are measured (tests/measure_reserved.py, which the test
+ * command runs): each name below, as a symbol of EQU 5 defined before or after
+ * its use, or as a label, in upper or lower case, was refused or read as a
+ * register, a condition or a keyword in LD A,NAME, LD HL,NAME, DW NAME,
+ * JP NAME, CALL NAME, LD A,(IX+NAME), XOR NAME, OR NAME, LD SP,NAME or
+ * LD B,NAME.  pasmo's list also holds words of more than six characters,
+ * which no qelmar2 name can be.
  */
 const char *const pasmo_reserved[] = {
     "A",      "B",      "C",    "D",     "E",     "H",       "L",    "I",    "R",    "BC",
@@ -36,13 +40,13 @@ const char *const z80asm_reserved[] = {
 };
 
 /*
- * GNU as reads a symbol named as a register, a pair or an index half as that
- * register, wherever it is defined (XOR B is XOR B after B: EQU 5), and
- * refuses one defined by EQU or as a label; "." is its location counter.
+ * GNU as reads a symbol named as a register or a pair as that register,
+ * wherever it is defined (XOR B is XOR B after B: EQU 5), or refuses it;
+ * "." is its location counter.
  */
 const char *const gnu_as_reserved[] = {
-    "A",  "B",  "C",  "D",  "E",  "H",   "L",   "I",   "R",   "BC", "DE",
-    "HL", "SP", "IX", "IY", "AF", "IXH", "IXL", "IYH", "IYL", ".",  nullptr,
+    "A",  "B",  "C",  "D",  "E",  "H",  "L",  "I", "R",
+    "BC", "DE", "HL", "SP", "IX", "IY", "AF", ".", nullptr,
 };
 
 } // namespace
@@ -67,6 +71,8 @@ const target targets[TARGET_COUNT] = {
         /* minus_negates_the_rest */ true,
         /* index_minus_groups_the_rest */ true,
         /* here_is_the_items_address */ false,
+        /* here_only_added */ false,
+        /* divides_by_later_symbols_as_zero */ false,
         /* name_first */ "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_.@",
         /* name_rest */ "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.$?@",
         /* reserved */ pasmo_reserved,
@@ -84,6 +90,8 @@ const target targets[TARGET_COUNT] = {
         /* minus_negates_the_rest */ false,
         /* index_minus_groups_the_rest */ false,
         /* here_is_the_items_address */ false,
+        /* here_only_added */ false,
+        /* divides_by_later_symbols_as_zero */ true,
         /* name_first */ "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_.",
         /* name_rest */ "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
         /* reserved */ z80asm_reserved,
@@ -101,6 +109,8 @@ const target targets[TARGET_COUNT] = {
         /* minus_negates_the_rest */ false,
         /* index_minus_groups_the_rest */ false,
         /* here_is_the_items_address */ true,
+        /* here_only_added */ true,
+        /* divides_by_later_symbols_as_zero */ false,
         /* name_first */ "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_.",
         /* name_rest */ "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.$",
         /* reserved */ gnu_as_reserved,

@@ -41,6 +41,10 @@ struct target {
     bool index_minus_groups_the_rest;
     /* $ in a data item after the first is that item's address, not the statement's. */
     bool here_is_the_items_address;
+    /* $ may only be added to a value, or taken from $: not negated, multiplied or divided. */
+    bool here_only_added;
+    /* A division or MOD by a symbol defined later in the file divides by 0. */
+    bool divides_by_later_symbols_as_zero;
     /* The characters that may start a name, and those that may follow. */
     const char *name_first;
     const char *name_rest;

@@ -23,7 +23,8 @@ std::string converted(const char *assembler, const bytes &record_tokens, std::st
     image_of(file.data(), file.size(), &img);
     std::vector<finding> findings;
     /* K has the value that an EQU elsewhere gives it; the other symbols are not known. */
-    std::string line = convert_line(img, 0, *find_target(assembler), findings, {{K, 5}});
+    std::string line =
+        convert_line(img, 0, *find_target(assembler), findings, file_symbols{{{K, 5}}, {}});
     said->clear();
     for (const finding &x : findings)
         *said += std::string(x.error ? "error: " : "warning: ") + x.text + "\n";
@@ -221,7 +222,9 @@ TEST(Convert, ValuesThatTheFilesEquLinesGive) {
         std::string source = written_by([&](std::FILE *out) {
             convert_file(file.data(), file.size(), targets[1], out, diagnostics{err, "f.qm"});
         });
-        EXPECT_NE(source.find("\tLD\tA,FIVE+LATER\n"), std::string::npos) << source;
+        /* A symbol whose EQU comes later is written as its value, which every target takes. */
+        EXPECT_NE(source.find("FIVE:\tEQU\t5\n"), std::string::npos) << source;
+        EXPECT_NE(source.find("\tLD\tA,FIVE+5\n"), std::string::npos) << source;
     });
     EXPECT_EQ(said,
               "f.qm:4: warning: a division or MOD with a value that may be negative or past 16 "
@@ -291,7 +294,7 @@ TEST(Convert, EachTargetsReservedWordsAsMeasured) {
                     "DEFM HIGH LOW IF ELSE ENDIF MACRO ENDM REPT IRP DEFL NUL PROC ENDP LOCAL NOT "
                     "SHL SHR EQ NE LT GT LE GE INCBIN PUBLIC MOD EXITM",
         /* z80asm */ "A B C D E H L I R NZ Z NC PO PE P M HL IX IY IXH IXL IYH IYL",
-        /* gnu-as */ "A B C D E H L I R BC DE HL SP IX IY AF IXH IXL IYH IYL .",
+        /* gnu-as */ "A B C D E H L I R BC DE HL SP IX IY AF .",
     };
     for (std::size_t t = 0; t < TARGET_COUNT; ++t) {
         std::istringstream words(reserved[t]);

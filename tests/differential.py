@@ -133,8 +133,8 @@ def false_alarms_of(case, results):
 
 
 def statement_of(source):
-    """The line under test in the written source: the one between ORG and the EQU lines."""
-    lines = [line for line in source.splitlines() if "\tEQU\t" not in line and "ORG" not in line]
+    """The line under test in the written source: the one between ORG and END that is no EQU."""
+    lines = [line for line in source.splitlines()[1:-1] if "\tEQU\t" not in line]
     return lines[0] if lines else ""
 
 

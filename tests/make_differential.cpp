@@ -109,11 +109,11 @@ const std::vector<fixed_line> &fixed_lines() {
 
 /* Names that assemblers read otherwise: registers, conditions, their halves, words, odd signs. */
 const char *const ODD_NAMES[] = {
-    "A",   "B",   "C",   "D",  "E",    "H",    "L",     "I",    "R",   "HL",  "BC",
-    "DE",  "SP",  "IX",  "IY", "AF",   "IXH",  "IXL",   "IYH",  "IYL", "NZ",  "Z",
-    "NC",  "PO",  "PE",  "P",  "M",    "ix",   "hl",    "b",    ".",   "?",   "_",
-    "HIGH", "LOW", "MOD", "NOT", "SHL", "DEFL", "EQU",  "ORG",  "END", "DB",  "$",
-    "@X",  "X.Y", "a_b", "LD", "NOP",  "SLL",  "SLI",   "ASEG", "DEFS", "IF",  "ENDIF",
+    "A",    "B",   "C",   "D",   "E",   "H",    "L",   "I",    "R",    "HL", "BC",
+    "DE",   "SP",  "IX",  "IY",  "AF",  "IXH",  "IXL", "IYH",  "IYL",  "NZ", "Z",
+    "NC",   "PO",  "PE",  "P",   "M",   "ix",   "hl",  "b",    ".",    "?",  "_",
+    "HIGH", "LOW", "MOD", "NOT", "SHL", "DEFL", "EQU", "ORG",  "END",  "DB", "$",
+    "@X",   "X.Y", "a_b", "LD",  "NOP", "SLL",  "SLI", "ASEG", "DEFS", "IF", "ENDIF",
 };
 
 struct generator {
@@ -246,7 +246,7 @@ struct generator {
     }
 
     bytes operator_token(unsigned op) {
-        static const bytes tokens[] = {PLUS,    MINUS, TIMES,  DIVIDE,
+        static const bytes tokens[] = {PLUS,    MINUS,   TIMES,  DIVIDE,
                                        op::MOD, op::AND, op::OR, op::XOR};
         if (op == 7 && chance(50))
             return CARET;
@@ -260,9 +260,13 @@ struct generator {
             unsigned op = below(8);
             out = join({out, operator_token(op)});
             m = apply(op, m, primary(out, depth + 1));
-            /* Values this large are past what any step of a target can hold alike. */
+            /*
+             * A value this large keeps its low 16 bits, which every target
+             * works out alike, and stays past 16 bits, which no division
+             * takes alike.
+             */
             if (m.value > 1LL << 40 || m.value < -(1LL << 40))
-                m.certain = false;
+                m.value = (m.value & 0xFFFF) + 0x10000;
         }
         return m;
     }

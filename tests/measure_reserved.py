@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""Measures the words that an assembler does not take as a symbol's name.
+
+Each candidate (every register, pair, index half, condition, directive and
+operator word that the three assemblers know, $, ".", and the Z80's
+mnemonics, in upper and lower case; at most six characters, as a qelmar2 name
+has) is tried as a symbol defined by EQU before its use and after it, and as
+a label before and after, in lines of every kind of operand.  A candidate is
+reserved where any of them is refused or gives other code than the name's
+value.  The check then compares the words measured with the table in
+qm2asm/target.cpp (tests/print_reserved), compared without regard to case.
+
+Usage: tests/measure_reserved.py BUILD ASSEMBLER   (pasmo, z80asm or gnu-as)
+       ... --print   prints the words measured, for the table
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+ORIGIN = 0x8000
+
+MNEMONICS = """LD JR DJNZ CALL RET JP INC DEC PUSH POP RST IN OUT IM EX ADD ADC SUB SBC AND XOR
+OR CP RLC RRC RL RR SLA SRA SRL SLL SLI BIT RES SET CPD CPDR CPI CPIR IND INDR INI INIR LDD LDDR
+LDI LDIR OUTD OTDR OUTI OTIR NEG RETI RETN RLD RRD CCF CPL DAA DI EI EXX HALT NOP RLA RLCA RRA
+RRCA SCF""".split()
+REGISTERS = """A B C D E H L I R F BC DE HL SP IX IY AF PC IXH IXL IYH IYL XH XL YH YL HX LX HY LY
+NZ Z NC PO PE P M""".split()
+WORDS = """ORG EQU END DB DW DS DM DEFB DEFW DEFS DEFM DEFL GLOBAL PUBLIC EXTERN IF ELSE ENDIF MACRO
+ENDM REPT IRP IRPC LOCAL PROC ENDP EXITM NUL INCBIN ASEG CSEG DSEG AND OR XOR MOD NOT SHL SHR
+HIGH LOW EQ NE LT GT LE GE NAME TITLE""".split()
+SIGNS = ["$", "."]
+
+
+def candidates():
+    words = []
+    for word in MNEMONICS + REGISTERS + WORDS + SIGNS:
+        for w in (word, word.lower()):
+            if len(w) <= 6 and w not in words:
+                words.append(w)
+    return words
+
+
+def assemble(assembler, source, work):
+    path = os.path.join(work, "t.asm")
+    with open(path, "w") as f:
+        f.write(source)
+    out = os.path.join(work, "t.bin")
+    for stale in (out, out + ".raw"):
+        if os.path.exists(stale):
+            os.remove(stale)
+    run = lambda c: subprocess.run(c, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+    if assembler == "pasmo":
+        ok = run(["pasmo", path, out])
+    elif assembler == "z80asm":
+        ok = run(["z80asm", "-o", out, path])
+    else:
+        ok = (run(["z80-unknown-coff-as", "-march=z80+sli", "-o", out + ".o", path])
+              and run(["z80-unknown-coff-ld", "-o", out + ".elf", out + ".o"])
+              and run(["z80-unknown-coff-objcopy", "-O", "binary", out + ".elf", out + ".raw"]))
+        if ok:
+            with open(out + ".raw", "rb") as raw:
+                return raw.read()[ORIGIN:]
+    if not ok or not os.path.exists(out):
+        return None
+    with open(out, "rb") as f:
+        return f.read()
+
+
+# The uses of a symbol of value 5, and their code.
+USES = [("LD\tA,{}", "3e05"), ("LD\tHL,{}", "210500"), ("DW\t{}", "0500"), ("JP\t{}", "c30500"),
+        ("CALL\t{}", "cd0500"), ("LD\tA,(IX+{})", "dd7e05"), ("XOR\t{}", "ee05"),
+        ("LD\tSP,{}", "310500"), ("OR\t{}", "f605"), ("LD\tB,{}", "0605")]
+
+
+def programs(name):
+    """Each way of defining and using the name, with the code that it means."""
+    uses = "".join(f"\t{u.format(name)}\n" for u, _ in USES)
+    code = "".join(c for _, c in USES)
+    equ = f"{name}:\tEQU\t5\n"
+    yield f"\tORG\t${ORIGIN:04X}\n{equ}{uses}\tEND\n", code
+    yield f"\tORG\t${ORIGIN:04X}\n{uses}{equ}\tEND\n", code
+    label_uses = f"\tDW\t{name}\n\tJP\t{name}\n"
+    label_code = f"{ORIGIN + 5:04x}"
+    label_code = label_code[2:] + label_code[:2]
+    yield (f"\tORG\t${ORIGIN:04X}\n{label_uses}{name}:\tNOP\n\tEND\n",
+           label_code + "c3" + label_code + "00")
+    label_code = f"{ORIGIN:04x}"
+    label_code = label_code[2:] + label_code[:2]
+    yield (f"\tORG\t${ORIGIN:04X}\n{name}:\tNOP\n{label_uses}\tEND\n",
+           "00" + label_code + "c3" + label_code)
+
+
+def measured(assembler):
+    reserved = set()
+    with tempfile.TemporaryDirectory(prefix="qm2asm-reserved-") as work:
+        for name in candidates():
+            for source, code in programs(name):
+                made = assemble(assembler, source, work)
+                if made is None or made.hex() != code:
+                    reserved.add(name.upper())
+                    break
+    return reserved
+
+
+def main(argv):
+    if len(argv) < 2:
+        print(__doc__)
+        return 2
+    build, assembler = argv[0], argv[1]
+    words = measured(assembler)
+    if "--print" in argv:
+        print(" ".join(sorted(words)))
+        return 0
+    listed = subprocess.run([os.path.join(build, "tests", "print_reserved"), assembler],
+                            stdout=subprocess.PIPE, check=True).stdout.decode().split("\n")
+    first, rest, table = listed[0], listed[1], {w.upper() for w in listed[2:] if w}
+    # A name that the target cannot spell is renamed whatever the table says.
+    spelt = lambda w: w[0] in first and all(c in rest for c in w[1:])
+    words = {w for w in words if spelt(w)}
+    tried = {w.upper() for w in candidates() if spelt(w)}
+    missing = sorted(words - table)
+    extra = sorted((table & tried) - words)
+    print(f"reserved: {assembler}: {len(tried)} candidates, {len(words)} reserved as measured")
+    if missing:
+        print(f"reserved: FAIL: {assembler} reserves, and the table lacks: {' '.join(missing)}")
+    if extra:
+        print(f"reserved: FAIL: the table reserves, and {assembler} takes: {' '.join(extra)}")
+    return 1 if missing or extra else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

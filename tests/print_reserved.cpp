@@ -1,0 +1,22 @@
+/*
+ * Prints what qm2asm's table holds of the names that a target takes, for
+ * tests/measure_reserved.py, which measures them in the real assembler: the
+ * characters that may start a name and those that may follow, on a line
+ * each, then the reserved words, one a line.
+ */
+
+#include <cstdio>
+
+#include "qm2asm/target.h"
+
+int main(int argc, char **argv) {
+    const target *t = argc == 2 ? find_target(argv[1]) : nullptr;
+    if (t == nullptr) {
+        std::fputs("usage: print_reserved pasmo|z80asm|gnu-as\n", stderr);
+        return 2;
+    }
+    std::printf("%s\n%s\n", t->name_first, t->name_rest);
+    for (const char *const *word = t->reserved; *word != nullptr; ++word)
+        std::printf("%s\n", *word);
+    return std::ferror(stdout) || std::fflush(stdout) != 0;
+}
