@@ -290,6 +290,14 @@ leaf_writer leaves(line &l, const std::vector<token> &items) {
     return [&l, &items](std::size_t item, std::string &out) { write_leaf(l, items, item, out); };
 }
 
+/* A word operator's spelling keeps its spaces; a message does not show them at an end. */
+std::string without_outer_spaces(const std::string &text) {
+    std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return "";
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 /* Tokens that are no expression are written one by one, in the target's spelling. */
 std::string written_as_they_stand(line &l, const std::vector<token> &items) {
     std::string out;
@@ -574,10 +582,9 @@ void check_order(line &l, const std::string &written, const expr_tree &read,
         return;
     std::string text =
         std::string(l.t.name) + " reads " + written + " as " + describe(l, read, items);
-    if (numbers)
-        text += " = " + std::to_string(a) + "; from left to right it is " + std::to_string(b);
-    else
-        text += "; from left to right it is " + describe(l, ltr, items);
+    /* Both readings as the user would write them, so that parentheses can say which is meant. */
+    text += (numbers ? " = " + std::to_string(a) : "") + "; from left to right it is " +
+            describe(l, ltr, items) + (numbers ? " = " + std::to_string(b) : "");
     say(l, false, text);
 }
 
@@ -585,7 +592,10 @@ std::string written_expression(line &l, const std::vector<token> &items, bool by
     expr_tree tree;
     if (!parse_expression(items, l.t.binding, &tree)) {
         std::string out = written_as_they_stand(l, items);
-        say(l, false, "the operand " + out + " is not one expression: written as it stands");
+        say(l, false,
+            "the operand " + without_outer_spaces(out) +
+                " is not one expression: written as it "
+                "stands");
         return out;
     }
     check_mod(l, tree, items);
@@ -697,7 +707,10 @@ std::string mnemonic_for(line &l) {
         say(l, false,
             std::string("??? is written as ") + l.t.shift +
                 ", the undocumented shift CB 30-37 that its place among the shifts suggests; the "
-                "file does not say which instruction it is");
+                "file does not say which instruction it is" +
+                (l.t.shift_option != nullptr
+                     ? std::string("; ") + l.t.title + " takes it only with " + l.t.shift_option
+                     : std::string()));
         return l.t.shift;
     }
     if (!has_mnemonic_text(l.mnemonic))

@@ -28,8 +28,10 @@ struct target {
     int binding[BINARY_OP_COUNT];
     /* The binding of "&", for MOD by a power of two written as a mask; 0 where MOD works. */
     int mask_binding;
-    /* The shift CB 30 to CB 37, which the file's tables lack and list as "???". */
+    /* The shift CB 30 to CB 37, which the file's tables lack and list as "???", and the option
+     * without which the assembler refuses it (nullptr where it needs none). */
     const char *shift;
+    const char *shift_option;
     /* Whether the assembler takes DM, and GLOBAL: DM is written DEFM, GLOBAL as a comment. */
     bool has_dm;
     bool has_global;

@@ -163,6 +163,9 @@ TEST(Convert, WhatIsNamed) {
         {"$ in a later item of DW",
          join({mn::DW, dec(0), COMMA, op::HERE}),
          {"\tDW\t0,$", "\tDW\t0,$", "!\tDW\t0,$"}},
+        {"a division by 0",
+         join({mn::DW, dec(5), DIVIDE, dec(0)}),
+         {"!\tDW\t5/0", "!\tDW\t5/0", "!\tDW\t5/0"}},
         {"a negative divisor",
          join({mn::DW, dec(100), DIVIDE, MINUS, dec(1)}),
          {"!\tDW\t100/(0-1)", "!\tDW\t100/-1", "!\tDW\t100/-1"}},
@@ -209,6 +212,7 @@ TEST(Convert, ValuesThatTheFilesEquLinesGive) {
         .line({mn::LD, op::A, COMMA, sym(LABEL), op::AND, hex(0xFF)})
         .line({mn::LD, op::A, COMMA, LPAREN, op::IX, PLUS, sym(BIG), RPAREN})
         .line({mn::DB, dec(256), COMMA, MINUS, dec(128), COMMA, MINUS, dec(129)})
+        .line({mn::DW, dec(100), DIVIDE, sym(LABEL)})
         .label(LATER, {mn::EQU, dec(5)})
         .label(LABEL, {mn::NOP})
         .end_of_lines()
@@ -235,7 +239,9 @@ TEST(Convert, ValuesThatTheFilesEquLinesGive) {
               "f.qm:9: error: the displacement 300 is outside -128 to 127, which an index "
               "register's displacement can hold\n"
               "f.qm:10: error: the value 256 of 256 does not fit in a byte\n"
-              "f.qm:10: error: the value -129 of -129 does not fit in a byte\n");
+              "f.qm:10: error: the value -129 of -129 does not fit in a byte\n"
+              "f.qm:11: error: z80asm divides by a symbol that is defined later in the file as "
+              "by 0\n");
 }
 
 /*
@@ -314,7 +320,13 @@ TEST(Convert, TheMessages) {
     converted("pasmo", join({mn::DW, dec(2), TIMES, dec(3), PLUS, dec(1000), DIVIDE, dec(10)}),
               &said);
     EXPECT_EQ(said, "warning: pasmo reads 2*3+1000/10 as (2*3)+(1000/10) = 106; from left to "
-                    "right it is 100\n");
+                    "right it is ((2*3)+1000)/10 = 100\n");
+    converted("gnu-as", join({mn::UNDEFINED, op::B}), &said);
+    EXPECT_EQ(said, "warning: ??? is written as SLL, the undocumented shift CB 30-37 that its "
+                    "place among the shifts suggests; the file does not say which instruction "
+                    "it is; GNU as takes it only with -march=z80+sli\n");
+    converted("pasmo", join({mn::DW, sym(K), op::MOD}), &said);
+    EXPECT_EQ(said, "warning: the operand K MOD is not one expression: written as it stands\n");
     converted("z80asm", join({mn::DW, sym(K), PLUS, sym(SIZE), TIMES, dec(2)}), &said);
     EXPECT_EQ(said, "warning: z80asm reads K+SIZE*2 as K+(SIZE*2); from left to right it is "
                     "(K+SIZE)*2\n");

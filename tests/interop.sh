@@ -178,7 +178,7 @@ check_qm2asm() {
     sli=-march=z80+sli
     cp "$root/examples/hello.qm" hello.qm
     qm2asm_check hello.qm 2
-    local want="hello.qm:28: warning: $asm reads 2*3+1000/10 as (2*3)+(1000/10) = 106; from left to right it is 100"
+    local want="hello.qm:28: warning: $asm reads 2*3+1000/10 as (2*3)+(1000/10) = 106; from left to right it is ((2*3)+1000)/10 = 100"
     [ "$(cat hello.$asm.err)" = "$want" ] || fail "qm2asm $asm names in the example: $(cat hello.$asm.err)"
     local stated_md5
     stated_md5=$({ grep -o 'MD5 [0-9a-f]\{32\}' "$readme" || true; } | head -1 | cut -c5-)

@@ -33,7 +33,7 @@ TEST(Qm2asm, NamedLinesAreToldAsFileAndLineWithStatus2) {
     f.line({mn::ORG, hex(0x8000)}).line({mn::DW, dec(2), PLUS, dec(3), TIMES, dec(4)});
     std::string path = scratch_file("order.qm", f.end_of_lines().file());
     const std::string message =
-        ":2: warning: gnu-as reads 2+3*4 as 2+(3*4) = 14; from left to right it is 20\n";
+        ":2: warning: gnu-as reads 2+3*4 as 2+(3*4) = 14; from left to right it is (2+3)*4 = 20\n";
     run_result named = run_on(path, R"(qm2asm gnu-as "$IN")");
     EXPECT_EQ(named.out, "\tORG\t$8000\n\tDW\t2+3*4\n");
     EXPECT_EQ(named.err, path + message);
