@@ -49,6 +49,8 @@ constexpr unsigned char TOK_BINARY = 0xE2;
  * the first keyword's place and an operand after it: 0x8E is EX or IY.
  */
 constexpr unsigned char MN_LD = 0x80;
+constexpr unsigned char MN_JR = 0x81;
+constexpr unsigned char MN_DJNZ = 0x82;
 constexpr unsigned char MN_JP = 0x85;
 constexpr unsigned char MN_RST = 0x8A;
 constexpr unsigned char MN_IM = 0x8D;
@@ -64,6 +66,7 @@ constexpr unsigned char MN_DEFB = 0xCB;
 constexpr unsigned char MN_DEFW = 0xCC;
 constexpr unsigned char MN_DEFM = 0xCE;
 constexpr unsigned char MN_GLOBAL = 0xCF;
+constexpr unsigned char MN_INCLUDE = 0xD0;
 
 constexpr unsigned char OP_A = 0x80; /* A, B, C, D, E, H, L: the 8-bit registers of an operand */
 constexpr unsigned char OP_L = 0x86;

@@ -154,6 +154,10 @@ std::string data_string(const std::string &chars) {
 std::string value_string(line &l, const std::string &chars) {
     if (chars.size() == 1)
         return std::to_string(static_cast<unsigned char>(chars[0]));
+    /* pasmo and z80asm refuse "AB" as a value, and the file does not say its bytes' order. */
+    say(l, true,
+        "the string " + shown(quoted(chars)) +
+            " stands for a value, which only a string of one character can do");
     for (unsigned char c : chars)
         if (!is_plain(c))
             say(l, true,
@@ -393,16 +397,18 @@ void check_displacement(line &l, const expr_tree &tree, const std::vector<token>
 }
 
 /*
- * How many times $ is added, less the times it is taken away, in node n;
- * false if it stands anywhere but in a sum.
+ * Counts the $ of node n, which must stand in a sum, once and added: GNU as
+ * refuses 5-$, and reads x-$+$ from left to right, where x-$ is refused.
  */
 bool here_in_sums(const expr_tree &tree, int n, const std::vector<token> &items, int sign,
                   int *count) {
     const expr_node &x = tree.nodes[static_cast<std::size_t>(n)];
     switch (x.kind) {
     case node_kind::leaf:
-        *count += is_operand(items[x.item], OP_HERE) ? sign : 0;
-        return true;
+        if (!is_operand(items[x.item], OP_HERE))
+            return true;
+        *count += sign;
+        return sign > 0 && *count == 1;
     case node_kind::group:
     case node_kind::plus:
         return here_in_sums(tree, x.left, items, sign, count);
@@ -442,11 +448,11 @@ void check_here(line &l, const expr_tree &tree, const std::vector<token> &items)
     int count = 0;
     if (!l.t.here_only_added || !holds_here_anywhere(tree, tree.root, items))
         return;
-    if (!here_in_sums(tree, tree.root, items, 1, &count) || (count != 0 && count != 1))
+    if (!here_in_sums(tree, tree.root, items, 1, &count))
         say(l, true,
             std::string(l.t.name) +
-                " takes $ only added to a value or taken from $, not negated, multiplied, "
-                "divided or in a word operator");
+                " takes $ only once and added to a value, not taken away, negated, "
+                "multiplied, divided or in a word operator");
 }
 
 /*
@@ -588,6 +594,43 @@ void check_order(line &l, const std::string &written, const expr_tree &read,
     say(l, false, text);
 }
 
+/* The leaf that an expression starts with, through its left operands and groups. */
+const expr_node &first_leaf(const expr_tree &tree, int n) {
+    const expr_node *x = &tree.nodes[static_cast<std::size_t>(n)];
+    while (x->kind != node_kind::leaf)
+        x = &tree.nodes[static_cast<std::size_t>(x->left)];
+    return *x;
+}
+
+/*
+ * (IX...) or (IY...) that is no index register plus or minus a displacement,
+ * (IX-0 OR 1) or (IX*2), means no instruction that the targets agree on.
+ */
+void check_index_shape(line &l, const expr_tree &tree, const std::vector<token> &items) {
+    const expr_node &root = tree.nodes[static_cast<std::size_t>(tree.root)];
+    if (root.kind != node_kind::group)
+        return;
+    const token &first = items[first_leaf(tree, root.left).item];
+    bool indexed = is_operand(first, OP_IX) || is_operand(first, OP_IY);
+    const expr_node &inner = tree.nodes[static_cast<std::size_t>(root.left)];
+    if (indexed && inner.kind != node_kind::leaf && index_terms(tree, items).empty())
+        say(l, true,
+            std::string("the index (") + operand_text(first.code) +
+                "...) is no index register plus or minus a displacement");
+}
+
+/* A target whose JR and DJNZ reach only a label or $ cannot jump to an address of an EQU. */
+void check_relative_jump(line &l, const expr_tree &tree, const std::vector<token> &items) {
+    value_range v{};
+    if (!l.t.relative_jumps_to_labels_only || (l.mnemonic != MN_JR && l.mnemonic != MN_DJNZ) ||
+        !range_of(tree, tree.root, items, l.values, &v) || v.lo != v.hi)
+        return;
+    say(l, true,
+        std::string(l.t.name) +
+            " makes a relative jump only to a label or to $ plus a value, not to an address "
+            "that a number or an EQU gives");
+}
+
 std::string written_expression(line &l, const std::vector<token> &items, bool byte) {
     expr_tree tree;
     if (!parse_expression(items, l.t.binding, &tree)) {
@@ -603,6 +646,8 @@ std::string written_expression(line &l, const std::vector<token> &items, bool by
     check_displacement(l, tree, items);
     check_here(l, tree, items);
     check_mode_or_restart(l, tree, items);
+    check_index_shape(l, tree, items);
+    check_relative_jump(l, tree, items);
     std::string out = bare_index(l, tree, items);
     if (out.empty())
         out = known_displacement(l, tree, items);
@@ -634,9 +679,12 @@ bool is_data_string_directive(unsigned mnemonic) {
 }
 
 std::string written_operand(line &l, const std::vector<token> &items, bool byte) {
-    if (items.size() == 1 && items[0].kind == token_kind::string &&
-        is_data_string_directive(l.mnemonic))
+    bool string = items.size() == 1 && items[0].kind == token_kind::string;
+    if (string && is_data_string_directive(l.mnemonic))
         return data_string(string_chars(l, items[0]));
+    /* INCLUDE's string is a file's name, written as it stands. */
+    if (string && l.mnemonic == MN_INCLUDE)
+        return quoted(string_chars(l, items[0]));
     if (items.empty()) {
         say(l, false, "an operand is empty: written as it stands");
         return "";

@@ -268,6 +268,11 @@ void write_mod(const writer &w, const expr_node &x, int binding) {
     append_number(d.code, static_cast<std::uint16_t>(d.value - 1), w.out);
 }
 
+bool subtracts_a_negation(const writer &w, const expr_node &x) {
+    return !w.describe && (x.op == binary_op::plus || x.op == binary_op::minus) &&
+           w.tree.nodes[static_cast<std::size_t>(x.right)].kind == node_kind::negate;
+}
+
 void write_binary(const writer &w, const expr_node &x, int outer, bool right) {
     int binding = written_binding(w, x.op);
     bool parens = w.describe ? outer > 0 : binding < outer || (binding == outer && right);
@@ -276,6 +281,11 @@ void write_binary(const writer &w, const expr_node &x, int outer, bool right) {
     write_node(w, x.left, w.describe ? 1 : binding, false);
     if (is_mask(w, x.op)) {
         write_mod(w, x, w.describe ? 1 : binding);
+    } else if (subtracts_a_negation(w, x)) {
+        /* a-(-b) is a+b and a+(-b) is a-b: z80asm and GNU as refuse "--" and "+-". */
+        binary_op flipped = x.op == binary_op::plus ? binary_op::minus : binary_op::plus;
+        w.out += w.t.spelling[static_cast<std::size_t>(flipped)];
+        write_node(w, w.tree.nodes[static_cast<std::size_t>(x.right)].left, binding, true);
     } else {
         w.out += w.t.spelling[static_cast<std::size_t>(x.op)];
         write_node(w, x.right, w.describe ? 1 : binding, true);

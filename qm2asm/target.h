@@ -47,6 +47,8 @@ struct target {
     bool here_only_added;
     /* A division or MOD by a symbol defined later in the file divides by 0. */
     bool divides_by_later_symbols_as_zero;
+    /* JR and DJNZ reach only a label or $: an address that an EQU or a number gives is refused. */
+    bool relative_jumps_to_labels_only;
     /* The characters that may start a name, and those that may follow. */
     const char *name_first;
     const char *name_rest;

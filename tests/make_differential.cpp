@@ -46,7 +46,7 @@ struct form {
     bytes before; /* operand tokens before the expression */
     bytes after;  /* operand tokens after it */
     bytes code;   /* the code before the operand's bytes */
-    enum { word, byte, displacement, relative, mode, restart } field;
+    enum { word, byte, displacement, relative, relative_symbol, mode, restart } field;
     bytes code_after; /* the code after the operand's bytes */
 };
 
@@ -71,6 +71,7 @@ const std::vector<form> &forms() {
         {"BIT 0,(IX+e)", mn::BIT, join({dec(0), COMMA, LPAREN, op::IX}), RPAREN, {0xDD, 0xCB},
          form::displacement, {0x46}},
         {"JR e", mn::JR, {}, {}, {0x18}, form::relative, {}},
+        {"JR K", mn::JR, {}, {}, {0x18}, form::relative_symbol, {}},
         {"DJNZ e", mn::DJNZ, {}, {}, {0x10}, form::relative, {}},
         {"IM e", mn::IM, {}, {}, {}, form::mode, {}},
         {"RST e", mn::RST, {}, {}, {}, form::restart, {}},
@@ -78,7 +79,7 @@ const std::vector<form> &forms() {
     return all;
 }
 
-/* Lines of one form each, without an expression. */
+/* Lines of one form each, without an expression: their code, or none where no target may take them. */
 struct fixed_line {
     const char *name;
     bytes tokens;
@@ -102,6 +103,10 @@ const std::vector<fixed_line> &fixed_lines() {
         {"DB \"A\\\\n\"", join({mn::DB, str("A\\n")}), {0x41, 0x5C, 0x6E}},
         {"DB bytes from 0x80", join({mn::DB, str("\x80\xFF\x01")}), {0x80, 0xFF, 0x01}},
         {"LD A,\"a\"", join({mn::LD, op::A, COMMA, str("a")}), {0x3E, 0x61}},
+        {"LD A,(IX-0 OR 1)", join({mn::LD, op::A, COMMA, LPAREN, op::IX, MINUS, dec(0), op::OR, dec(1), RPAREN}), {}},
+        {"LD HL,\"ab\"", join({mn::LD, op::HL, COMMA, str("ab")}), {}},
+        {"DW \"AB\"", join({mn::DW, str("AB")}), {}},
+        {"DB \"AB\" unclosed", join({mn::DB, unclosed_str("AB")}), {0x41, 0x42}},
     };
     return all;
 }
@@ -296,6 +301,7 @@ bool field_code(const form &f, long long value, bytes &code) {
         code.push_back(static_cast<unsigned char>(v & 0xFF));
         return true;
     case form::relative:
+    case form::relative_symbol:
         if (reach < -128 || reach > 127)
             return false;
         code.push_back(static_cast<unsigned char>(reach & 0xFF));
@@ -355,6 +361,7 @@ made_case make_case(unsigned seed) {
         const fixed_line &l = fixed_lines()[g.below(fixed_lines().size())];
         statement = l.tokens;
         code = l.code;
+        certain = !code.empty();
         name = l.name;
     } else {
         const form &f = forms()[g.below(forms().size())];
@@ -363,6 +370,13 @@ made_case make_case(unsigned seed) {
         meaning m{};
         if (f.field == form::displacement) {
             m = displacement(g, operand);
+        } else if (f.field == form::relative_symbol) {
+            unsigned s = g.new_symbol();
+            unsigned k = g.below(140);
+            g.values[s] = {ORIGIN + k, true};
+            g.definitions[s] = join({mn::EQU, hex(ORIGIN + k)});
+            operand = sym(s);
+            m = g.values[s];
         } else if (f.field == form::relative && g.chance(60)) {
             operand = op::HERE;
             unsigned k = g.below(140);
