@@ -659,10 +659,13 @@ std::string written_expression(line &l, const std::vector<token> &items, bool by
     check_order(l, out, tree, items);
     if (byte)
         check_byte(l, out, tree, items);
-    /* z80asm reads IM 0+1 as IM 0 and refuses IM $01; all take the mode in decimal. */
+    /*
+     * z80asm reads IM 0+1 as IM 0 and refuses IM $01, and it and GNU as refuse
+     * RST -K-K; all take the mode and the restart as a number.
+     */
     value_range mode{};
-    if (l.mnemonic == MN_IM && range_of(tree, tree.root, items, l.values, &mode) &&
-        mode.lo == mode.hi)
+    if ((l.mnemonic == MN_IM || l.mnemonic == MN_RST) &&
+        range_of(tree, tree.root, items, l.values, &mode) && mode.lo == mode.hi)
         return std::to_string(mode.lo & 0xFFFF);
     /* A symbol written as its negative value, alone, is no memory operand: (0-7) is 0-7. */
     const expr_node &root = tree.nodes[static_cast<std::size_t>(tree.root)];

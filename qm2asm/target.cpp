@@ -33,10 +33,13 @@ const char *const pasmo_reserved[] = {
     "INCBIN", "PUBLIC", "MOD",  "EXITM", nullptr,
 };
 
-/* z80asm also reads a symbol HL, IX, IY or an index half, in any case, as the register. */
+/*
+ * z80asm also reads a symbol HL, IX, IY or an index half, in any case, as the
+ * register, and (BC), (DE) and (SP) at an operand's start as memory.
+ */
 const char *const z80asm_reserved[] = {
-    "A",  "B",  "C", "D", "E",  "H",  "L",  "I",   "R",   "NZ",  "Z",   "NC",
-    "PO", "PE", "P", "M", "HL", "IX", "IY", "IXH", "IXL", "IYH", "IYL", nullptr,
+    "A", "B", "C",  "D",  "E",  "H",  "L",  "I",  "R",   "NZ",  "Z",   "NC",  "PO",    "PE",
+    "P", "M", "BC", "DE", "SP", "HL", "IX", "IY", "IXH", "IXL", "IYH", "IYL", nullptr,
 };
 
 /*

@@ -318,7 +318,7 @@ TEST(Convert, EachTargetsReservedWordsAsMeasured) {
                     "DI EI EXX HALT NOP RLA RLCA RRA RRCA SCF ORG EQU END DB DW DS DEFB DEFW DEFS "
                     "DEFM HIGH LOW IF ELSE ENDIF MACRO ENDM REPT IRP DEFL NUL PROC ENDP LOCAL NOT "
                     "SHL SHR EQ NE LT GT LE GE INCBIN PUBLIC MOD EXITM",
-        /* z80asm */ "A B C D E H L I R NZ Z NC PO PE P M HL IX IY IXH IXL IYH IYL",
+        /* z80asm */ "A B C D E H L I R NZ Z NC PO PE P M BC DE SP HL IX IY IXH IXL IYH IYL",
         /* gnu-as */ "A B C D E H L I R BC DE HL SP IX IY AF .",
     };
     for (std::size_t t = 0; t < TARGET_COUNT; ++t) {
@@ -331,7 +331,7 @@ TEST(Convert, EachTargetsReservedWordsAsMeasured) {
             }
     }
     EXPECT_FALSE(is_reserved(targets[2], "NZ"));
-    EXPECT_FALSE(is_reserved(targets[1], "BC"));
+    EXPECT_FALSE(is_reserved(targets[1], "AF"));
 }
 
 TEST(Convert, TheMessages) {

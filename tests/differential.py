@@ -14,7 +14,9 @@ assembler, and the code is compared with what the line means.  A finding is
   .error assembled      a line that qm2asm wrote as an error, assembled;
   qm2asm refused        the program refused by qm2asm itself.
 A false alarm is a line named for some target although every target gave the
-code it means; they are counted by the kind of warning.
+code it means; they are counted by the kind of warning.  The table of
+encodings that the cases are made from is checked first against
+z80-unknown-coff-objdump.
 
 Usage: tests/differential.py BUILD [--cases N] [--seed S] [--jobs J]
 Prints the figures, and each finding with the command that makes its case
@@ -36,7 +38,8 @@ ORIGIN = 0x8000
 ASSEMBLERS = {
     "pasmo": ["pasmo"],
     "z80asm": ["z80asm"],
-    "gnu-as": ["z80-unknown-coff-as", "z80-unknown-coff-ld", "z80-unknown-coff-objcopy"],
+    "gnu-as": ["z80-unknown-coff-as", "z80-unknown-coff-ld", "z80-unknown-coff-objcopy",
+               "z80-unknown-coff-objdump"],
 }
 
 # The kinds of warning, by the words of their message.
@@ -138,6 +141,27 @@ def statement_of(source):
     return lines[0] if lines else ""
 
 
+def cross_check(build, work):
+    """The table of encodings against z80-unknown-coff-objdump: the mismatches, as lines."""
+    table = os.path.join(work, "table.tsv")
+    run([os.path.join(build, "tests", "make_differential"), "table", table]).check_returncode()
+    wrong = []
+    with open(table) as rows:
+        for row in rows:
+            code, shown = row.rstrip("\n").split("\t")
+            if not shown:
+                continue
+            path = os.path.join(work, "form.bin")
+            with open(path, "wb") as f:
+                f.write(bytes.fromhex(code))
+            listing = run(["z80-unknown-coff-objdump", "-D", "-b", "binary", "-m", "z80", path])
+            lines = [l for l in listing.stdout.decode().splitlines() if re.match(r"\s+0:", l)]
+            seen = " ".join(lines[0].split("\t")[2].split()) if lines else "nothing"
+            if seen != shown:
+                wrong.append(f"differential: table: {code} is {seen!r} to objdump, the table says {shown!r}")
+    return wrong
+
+
 def main(argv):
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
@@ -156,6 +180,10 @@ def main(argv):
 
     work = tempfile.mkdtemp(prefix="qm2asm-differential-")
     try:
+        wrong = cross_check(build, work)
+        if wrong:
+            print("\n".join(wrong))
+            return 1
         made = run([os.path.join(build, "tests", "make_differential"), str(args.seed), str(args.cases), work])
         if made.returncode != 0:
             print("differential: make_differential failed: " + made.stderr.decode(errors="replace"))

@@ -4,6 +4,8 @@
  * of its own, with the Z80 code that the line means, worked out here apart
  * from qm2asm.
  *
+ * make_differential table FILE   writes the table of encodings, each form's
+ *     code for a sample value beside what a disassembler shows of it.
  * make_differential SEED COUNT DIR   writes DIR/N.qm for N = 0 to COUNT-1,
  *     the case of seed SEED+N, and DIR/cases.tsv, a line per case:
  *     N, its seed, what it means (the code in hex, or "named" where no
@@ -12,10 +14,10 @@
  * A case is ORG $8000, the line, and the EQU lines of its symbols, some
  * before the line and some after it; only the line makes code, so the code
  * of a whole program is the line's.  An expression means what it means read
- * from left to right in 16 bits, parentheses first; a division or MOD that
- * meets a value below 0 or past 16 bits, or divides by 0, has no certain
- * meaning, nor has a value that does not fit its field.  The expressions are
- * worked out exactly here, which 16 bits then read alike but for division.
+ * from left to right in 16 bits, parentheses first, a division or MOD on 16
+ * bits without a sign; one by 0 has no certain meaning, nor has a value that
+ * does not fit its field.  The expressions are worked out exactly here, which
+ * 16 bits then read alike, and a division takes their low 16 bits.
  */
 
 #include <cstdint>
@@ -48,33 +50,35 @@ struct form {
     bytes code;   /* the code before the operand's bytes */
     enum { word, byte, displacement, relative, relative_symbol, mode, restart } field;
     bytes code_after; /* the code after the operand's bytes */
+    /* How z80-unknown-coff-objdump shows the instruction of the sample value; "" for data. */
+    const char *shown;
 };
 
 /* clang-format off */
 const std::vector<form> &forms() {
     static const std::vector<form> all = {
-        {"DW e", mn::DW, {}, {}, {}, form::word, {}},
-        {"DB e", mn::DB, {}, {}, {}, form::byte, {}},
-        {"LD A,e", mn::LD, join({op::A, COMMA}), {}, {0x3E}, form::byte, {}},
-        {"LD HL,e", mn::LD, join({op::HL, COMMA}), {}, {0x21}, form::word, {}},
-        {"LD BC,e", mn::LD, join({op::BC, COMMA}), {}, {0x01}, form::word, {}},
-        {"LD SP,e", mn::LD, join({op::SP, COMMA}), {}, {0x31}, form::word, {}},
-        {"CP e", mn::CP, {}, {}, {0xFE}, form::byte, {}},
-        {"XOR e", mn::XOR, {}, {}, {0xEE}, form::byte, {}},
+        {"DW e", mn::DW, {}, {}, {}, form::word, {}, ""},
+        {"DB e", mn::DB, {}, {}, {}, form::byte, {}, ""},
+        {"LD A,e", mn::LD, join({op::A, COMMA}), {}, {0x3E}, form::byte, {}, "ld a,0x42"},
+        {"LD HL,e", mn::LD, join({op::HL, COMMA}), {}, {0x21}, form::word, {}, "ld hl,0x1234"},
+        {"LD BC,e", mn::LD, join({op::BC, COMMA}), {}, {0x01}, form::word, {}, "ld bc,0x1234"},
+        {"LD SP,e", mn::LD, join({op::SP, COMMA}), {}, {0x31}, form::word, {}, "ld sp,0x1234"},
+        {"CP e", mn::CP, {}, {}, {0xFE}, form::byte, {}, "cp 0x42"},
+        {"XOR e", mn::XOR, {}, {}, {0xEE}, form::byte, {}, "xor 0x42"},
         {"LD A,(IX+e)", mn::LD, join({op::A, COMMA, LPAREN, op::IX}), RPAREN, {0xDD, 0x7E},
-         form::displacement, {}},
+         form::displacement, {}, "ld a,(ix+5)"},
         {"LD (IY+e),A", mn::LD, join({LPAREN, op::IY}), join({RPAREN, COMMA, op::A}), {0xFD, 0x77},
-         form::displacement, {}},
-        {"INC (IX+e)", mn::INC, join({LPAREN, op::IX}), RPAREN, {0xDD, 0x34}, form::displacement, {}},
+         form::displacement, {}, "ld (iy+5),a"},
+        {"INC (IX+e)", mn::INC, join({LPAREN, op::IX}), RPAREN, {0xDD, 0x34}, form::displacement, {}, "inc (ix+5)"},
         {"SET 3,(IY+e)", mn::SET, join({dec(3), COMMA, LPAREN, op::IY}), RPAREN, {0xFD, 0xCB},
-         form::displacement, {0xDE}},
+         form::displacement, {0xDE}, "set 3,(iy+5)"},
         {"BIT 0,(IX+e)", mn::BIT, join({dec(0), COMMA, LPAREN, op::IX}), RPAREN, {0xDD, 0xCB},
-         form::displacement, {0x46}},
-        {"JR e", mn::JR, {}, {}, {0x18}, form::relative, {}},
-        {"JR K", mn::JR, {}, {}, {0x18}, form::relative_symbol, {}},
-        {"DJNZ e", mn::DJNZ, {}, {}, {0x10}, form::relative, {}},
-        {"IM e", mn::IM, {}, {}, {}, form::mode, {}},
-        {"RST e", mn::RST, {}, {}, {}, form::restart, {}},
+         form::displacement, {0x46}, "bit 0,(ix+5)"},
+        {"JR e", mn::JR, {}, {}, {0x18}, form::relative, {}, "jr 0x0005"},
+        {"JR K", mn::JR, {}, {}, {0x18}, form::relative_symbol, {}, "jr 0x0005"},
+        {"DJNZ e", mn::DJNZ, {}, {}, {0x10}, form::relative, {}, "djnz 0x0005"},
+        {"IM e", mn::IM, {}, {}, {}, form::mode, {}, "im 1"},
+        {"RST e", mn::RST, {}, {}, {}, form::restart, {}, "rst 0x10"},
     };
     return all;
 }
@@ -84,29 +88,30 @@ struct fixed_line {
     const char *name;
     bytes tokens;
     bytes code;
+    const char *shown; /* as z80-unknown-coff-objdump shows it; "" for data */
 };
 
 const std::vector<fixed_line> &fixed_lines() {
     static const std::vector<fixed_line> all = {
-        {"JP (IX)", join({mn::JP, LPAREN, op::IX, RPAREN}), {0xDD, 0xE9}},
-        {"JP (HL)", join({mn::JP, LPAREN, op::HL, RPAREN}), {0xE9}},
-        {"EX AF,AF'", join({mn::EX, op::AF, COMMA, op::AF, {0x27}}), {0x08}},
-        {"EX (SP),IX", join({mn::EX, LPAREN, op::SP, RPAREN, COMMA, op::IX}), {0xDD, 0xE3}},
-        {"LD A,(IX)", join({mn::LD, op::A, COMMA, LPAREN, op::IX, RPAREN}), {0xDD, 0x7E, 0x00}},
-        {"SET 0,(IY)", join({mn::SET, dec(0), COMMA, LPAREN, op::IY, RPAREN}), {0xFD, 0xCB, 0x00, 0xC6}},
-        {"INC (IX)", join({mn::INC, LPAREN, op::IX, RPAREN}), {0xDD, 0x34, 0x00}},
-        {"LD SP,HL", join({mn::LD, op::SP, COMMA, op::HL}), {0xF9}},
-        {"OUT (C),A", join({mn::OUT, LPAREN, op::C, RPAREN, COMMA, op::A}), {0xED, 0x79}},
-        {"RET NZ", join({mn::RET, op::NZ}), {0xC0}},
-        {"JP M,$", join({mn::JP, op::M, COMMA, op::HERE}), {0xFA, 0x00, 0x80}},
-        {"DB \"AB\"", join({mn::DB, str("AB")}), {0x41, 0x42}},
-        {"DB \"A\\\\n\"", join({mn::DB, str("A\\n")}), {0x41, 0x5C, 0x6E}},
-        {"DB bytes from 0x80", join({mn::DB, str("\x80\xFF\x01")}), {0x80, 0xFF, 0x01}},
-        {"LD A,\"a\"", join({mn::LD, op::A, COMMA, str("a")}), {0x3E, 0x61}},
-        {"LD A,(IX-0 OR 1)", join({mn::LD, op::A, COMMA, LPAREN, op::IX, MINUS, dec(0), op::OR, dec(1), RPAREN}), {}},
-        {"LD HL,\"ab\"", join({mn::LD, op::HL, COMMA, str("ab")}), {}},
-        {"DW \"AB\"", join({mn::DW, str("AB")}), {}},
-        {"DB \"AB\" unclosed", join({mn::DB, unclosed_str("AB")}), {0x41, 0x42}},
+        {"JP (IX)", join({mn::JP, LPAREN, op::IX, RPAREN}), {0xDD, 0xE9}, "jp (ix)"},
+        {"JP (HL)", join({mn::JP, LPAREN, op::HL, RPAREN}), {0xE9}, "jp (hl)"},
+        {"EX AF,AF'", join({mn::EX, op::AF, COMMA, op::AF, {0x27}}), {0x08}, "ex af,af'"},
+        {"EX (SP),IX", join({mn::EX, LPAREN, op::SP, RPAREN, COMMA, op::IX}), {0xDD, 0xE3}, "ex (sp),ix"},
+        {"LD A,(IX)", join({mn::LD, op::A, COMMA, LPAREN, op::IX, RPAREN}), {0xDD, 0x7E, 0x00}, "ld a,(ix+0)"},
+        {"SET 0,(IY)", join({mn::SET, dec(0), COMMA, LPAREN, op::IY, RPAREN}), {0xFD, 0xCB, 0x00, 0xC6}, "set 0,(iy+0)"},
+        {"INC (IX)", join({mn::INC, LPAREN, op::IX, RPAREN}), {0xDD, 0x34, 0x00}, "inc (ix+0)"},
+        {"LD SP,HL", join({mn::LD, op::SP, COMMA, op::HL}), {0xF9}, "ld sp,hl"},
+        {"OUT (C),A", join({mn::OUT, LPAREN, op::C, RPAREN, COMMA, op::A}), {0xED, 0x79}, "out (c),a"},
+        {"RET NZ", join({mn::RET, op::NZ}), {0xC0}, "ret nz"},
+        {"JP M,$", join({mn::JP, op::M, COMMA, op::HERE}), {0xFA, 0x00, 0x80}, "jp m,0x8000"},
+        {"DB \"AB\"", join({mn::DB, str("AB")}), {0x41, 0x42}, ""},
+        {"DB \"A\\\\n\"", join({mn::DB, str("A\\n")}), {0x41, 0x5C, 0x6E}, ""},
+        {"DB bytes from 0x80", join({mn::DB, str("\x80\xFF\x01")}), {0x80, 0xFF, 0x01}, ""},
+        {"LD A,\"a\"", join({mn::LD, op::A, COMMA, str("a")}), {0x3E, 0x61}, "ld a,0x61"},
+        {"LD A,(IX-0 OR 1)", join({mn::LD, op::A, COMMA, LPAREN, op::IX, MINUS, dec(0), op::OR, dec(1), RPAREN}), {}, ""},
+        {"LD HL,\"ab\"", join({mn::LD, op::HL, COMMA, str("ab")}), {}, ""},
+        {"DW \"AB\"", join({mn::DW, str("AB")}), {}, ""},
+        {"DB \"AB\" unclosed", join({mn::DB, unclosed_str("AB")}), {0x41, 0x42}, ""},
     };
     return all;
 }
@@ -229,7 +234,8 @@ struct generator {
     /* A binary operator, its token and what it does to exact values; false where unknown. */
     meaning apply(unsigned op, meaning l, meaning r) {
         bool certain = l.certain && r.certain;
-        bool divides_alike = l.value >= 0 && l.value <= 0xFFFF && r.value > 0 && r.value <= 0xFFFF;
+        /* A division works on 16 bits without a sign, as a 16-bit assembler does. */
+        long long l16 = l.value & 0xFFFF, r16 = r.value & 0xFFFF;
         switch (op) {
         case 0:
             return {l.value + r.value, certain};
@@ -238,9 +244,9 @@ struct generator {
         case 2:
             return {l.value * r.value, certain};
         case 3:
-            return {divides_alike ? l.value / r.value : 0, certain && divides_alike};
+            return {r16 != 0 ? l16 / r16 : 0, certain && r16 != 0};
         case 4:
-            return {divides_alike ? l.value % r.value : 0, certain && divides_alike};
+            return {r16 != 0 ? l16 % r16 : 0, certain && r16 != 0};
         case 5:
             return {l.value & r.value, certain};
         case 6:
@@ -415,11 +421,48 @@ made_case make_case(unsigned seed) {
     return {name, program.file(), certain ? hex_of(code) : "named"};
 }
 
+/* The sample value of each field, which the table's disassembly shows. */
+long long sample_value(const form &f) {
+    switch (f.field) {
+    case form::word:
+        return 0x1234;
+    case form::byte:
+        return 0x42;
+    case form::displacement:
+        return 5;
+    case form::relative:
+    case form::relative_symbol:
+        return ORIGIN + 5;
+    case form::mode:
+        return 1;
+    case form::restart:
+        return 0x10;
+    }
+    return 0;
+}
+
+/* The table of encodings, one "code<TAB>disassembly" line a form, for a disassembler to check. */
+int write_table(const std::string &path) {
+    std::FILE *out = std::fopen(path.c_str(), "w");
+    if (out == nullptr)
+        return 1;
+    for (const form &f : forms()) {
+        bytes code = f.code;
+        field_code(f, sample_value(f), code);
+        std::fprintf(out, "%s\t%s\n", hex_of(join({code, f.code_after})).c_str(), f.shown);
+    }
+    for (const fixed_line &l : fixed_lines())
+        std::fprintf(out, "%s\t%s\n", hex_of(l.code).c_str(), l.shown);
+    return std::fclose(out) == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
+    if (argc == 3 && std::string(argv[1]) == "table")
+        return write_table(argv[2]);
     if (argc != 4) {
-        std::fputs("usage: make_differential SEED COUNT DIR\n", stderr);
+        std::fputs("usage: make_differential SEED COUNT DIR | table FILE\n", stderr);
         return 2;
     }
     unsigned seed = static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10));

@@ -70,12 +70,17 @@ def assemble(assembler, source, work):
 # The uses of a symbol of value 5, and their code.
 USES = [("LD\tA,{}", "3e05"), ("LD\tHL,{}", "210500"), ("DW\t{}", "0500"), ("JP\t{}", "c30500"),
         ("CALL\t{}", "cd0500"), ("LD\tA,(IX+{})", "dd7e05"), ("XOR\t{}", "ee05"),
-        ("LD\tSP,{}", "310500"), ("OR\t{}", "f605"), ("LD\tB,{}", "0605")]
+        ("LD\tSP,{}", "310500"), ("OR\t{}", "f605"), ("LD\tB,{}", "0605"),
+        ("LD\tHL,{paren}({})+0", "210500"), ("LD\tA,{paren}({})-0", "3e05")]
+
+# An operand that starts with "(" is memory to pasmo, and qm2asm writes it after a "+" there.
+PAREN = {"pasmo": "+"}
 
 
-def programs(name):
+def programs(name, assembler):
     """Each way of defining and using the name, with the code that it means."""
-    uses = "".join(f"\t{u.format(name)}\n" for u, _ in USES)
+    paren = PAREN.get(assembler, "")
+    uses = "".join(f"\t{u.format(name, paren=paren)}\n" for u, _ in USES)
     code = "".join(c for _, c in USES)
     equ = f"{name}:\tEQU\t5\n"
     yield f"\tORG\t${ORIGIN:04X}\n{equ}{uses}\tEND\n", code
@@ -95,7 +100,7 @@ def measured(assembler):
     reserved = set()
     with tempfile.TemporaryDirectory(prefix="qm2asm-reserved-") as work:
         for name in candidates():
-            for source, code in programs(name):
+            for source, code in programs(name, assembler):
                 made = assemble(assembler, source, work)
                 if made is None or made.hex() != code:
                     reserved.add(name.upper())
