@@ -631,16 +631,8 @@ void check_relative_jump(line &l, const expr_tree &tree, const std::vector<token
             "that a number or an EQU gives");
 }
 
-std::string written_expression(line &l, const std::vector<token> &items, bool byte) {
-    expr_tree tree;
-    if (!parse_expression(items, l.t.binding, &tree)) {
-        std::string out = written_as_they_stand(l, items);
-        say(l, false,
-            "the operand " + without_outer_spaces(out) +
-                " is not one expression: written as it "
-                "stands");
-        return out;
-    }
+/* What is said of an operand before it is written: each check names what it finds. */
+void check_operand(line &l, const expr_tree &tree, const std::vector<token> &items) {
     check_mod(l, tree, items);
     check_division(l, tree, items);
     check_displacement(l, tree, items);
@@ -648,6 +640,10 @@ std::string written_expression(line &l, const std::vector<token> &items, bool by
     check_mode_or_restart(l, tree, items);
     check_index_shape(l, tree, items);
     check_relative_jump(l, tree, items);
+}
+
+/* The first certain rewrite that takes the operand, or the expression as the target reads it. */
+std::string rewritten(line &l, const expr_tree &tree, const std::vector<token> &items) {
     std::string out = bare_index(l, tree, items);
     if (out.empty())
         out = known_displacement(l, tree, items);
@@ -656,23 +652,44 @@ std::string written_expression(line &l, const std::vector<token> &items, bool by
     if (out.empty() &&
         !(l.t.index_minus_groups_the_rest && write_index_as_one_displacement(l, tree, items, out)))
         write_expression(tree, items, l.t, leaves(l, items), out);
+    return out;
+}
+
+/*
+ * z80asm reads IM 0+1 as IM 0 and refuses IM $01, and it and GNU as refuse
+ * RST -K-K; all take the mode and the restart as a number.
+ */
+bool is_known_mode_or_restart(const line &l, const expr_tree &tree, const std::vector<token> &items,
+                              long long *value) {
+    value_range v{};
+    if ((l.mnemonic != MN_IM && l.mnemonic != MN_RST) ||
+        !range_of(tree, tree.root, items, l.values, &v) || v.lo != v.hi)
+        return false;
+    *value = v.lo & 0xFFFF;
+    return true;
+}
+
+std::string written_expression(line &l, const std::vector<token> &items, bool byte) {
+    expr_tree tree;
+    if (!parse_expression(items, l.t.binding, &tree)) {
+        std::string out = written_as_they_stand(l, items);
+        std::string text = without_outer_spaces(out);
+        say(l, false, "the operand " + text + " is not one expression: written as it stands");
+        return out;
+    }
+    check_operand(l, tree, items);
+    std::string out = rewritten(l, tree, items);
     check_order(l, out, tree, items);
     if (byte)
         check_byte(l, out, tree, items);
-    /*
-     * z80asm reads IM 0+1 as IM 0 and refuses IM $01, and it and GNU as refuse
-     * RST -K-K; all take the mode and the restart as a number.
-     */
-    value_range mode{};
-    if ((l.mnemonic == MN_IM || l.mnemonic == MN_RST) &&
-        range_of(tree, tree.root, items, l.values, &mode) && mode.lo == mode.hi)
-        return std::to_string(mode.lo & 0xFFFF);
+    long long value = 0;
+    if (is_known_mode_or_restart(l, tree, items, &value))
+        return std::to_string(value);
     /* A symbol written as its negative value, alone, is no memory operand: (0-7) is 0-7. */
     const expr_node &root = tree.nodes[static_cast<std::size_t>(tree.root)];
     if (root.kind == node_kind::leaf && out.compare(0, 3, "(0-") == 0)
         out = out.substr(1, out.size() - 2);
-    bool group = root.kind == node_kind::group;
-    if (l.t.paren_first_is_memory && !group && !out.empty() && out[0] == '(')
+    if (l.t.paren_first_is_memory && root.kind != node_kind::group && !out.empty() && out[0] == '(')
         out = "+" + out;
     return out;
 }

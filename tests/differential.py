@@ -54,6 +54,10 @@ WARNING_KINDS = [
     (r"means nothing", "byte that means nothing"),
     (r"not one expression", "no expression"),
     (r"operand is empty", "empty operand"),
+    (r"may not fit in a byte", "byte that may not fit"),
+    (r"displacement may be outside", "displacement that may not fit"),
+    (r"operand of IM or RST", "IM or RST operand not known"),
+    (r"reads \$ in an item", "$ in a later item"),
 ]
 
 
