@@ -32,15 +32,9 @@ import subprocess
 import sys
 import tempfile
 
-ORIGIN = 0x8000
+sys.dont_write_bytecode = True  # nothing is left in the source tree
+from assemblers import COMMANDS, assemble
 
-# Each target: its assembler's commands, which must all be installed.
-ASSEMBLERS = {
-    "pasmo": ["pasmo"],
-    "z80asm": ["z80asm"],
-    "gnu-as": ["z80-unknown-coff-as", "z80-unknown-coff-ld", "z80-unknown-coff-objcopy",
-               "z80-unknown-coff-objdump"],
-}
 
 # The kinds of warning, by the words of their message.
 WARNING_KINDS = [
@@ -63,25 +57,6 @@ WARNING_KINDS = [
 
 def run(command, **kwargs):
     return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kwargs)
-
-
-def assemble(target, source, out):
-    """The code that the target's assembler makes of the source, or None if it refuses it."""
-    if target == "pasmo":
-        ok = run(["pasmo", source, out]).returncode == 0
-    elif target == "z80asm":
-        ok = run(["z80asm", "-o", out, source]).returncode == 0
-    else:
-        ok = (run(["z80-unknown-coff-as", "-march=z80+sli", "-o", out + ".o", source]).returncode == 0
-              and run(["z80-unknown-coff-ld", "-o", out + ".elf", out + ".o"]).returncode == 0
-              and run(["z80-unknown-coff-objcopy", "-O", "binary", out + ".elf", out + ".raw"]).returncode == 0)
-        if ok:
-            with open(out + ".raw", "rb") as raw:
-                return raw.read()[ORIGIN:]
-    if not ok or not os.path.exists(out):
-        return None
-    with open(out, "rb") as code:
-        return code.read()
 
 
 def kind_of(message):
@@ -176,8 +151,8 @@ def main(argv):
     args = parser.parse_args(argv)
     build = os.path.abspath(args.build)
 
-    targets = [t for t, commands in ASSEMBLERS.items() if all(shutil.which(c) for c in commands)]
-    missing = [t for t in ASSEMBLERS if t not in targets]
+    targets = [t for t, commands in COMMANDS.items() if all(shutil.which(c) for c in commands)]
+    missing = [t for t in COMMANDS if t not in targets]
     if missing:
         print("skipped: not installed: " + ", ".join(missing) + " (Debian: pasmo, z80asm, binutils-z80)")
         return 77

@@ -154,16 +154,7 @@ struct generator {
         }
     }
 
-    bytes number(unsigned v) {
-        switch (below(3)) {
-        case 0:
-            return dec(v);
-        case 1:
-            return hex(v);
-        default:
-            return bin(v);
-        }
-    }
+    bytes number(unsigned v) { return number_in_base(below(3), v); }
 
     std::string random_name() {
         if (chance(30))

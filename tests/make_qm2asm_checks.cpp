@@ -96,14 +96,7 @@ struct generator {
 
     bytes number() {
         unsigned v = 1 + below(300);
-        switch (below(3)) {
-        case 0:
-            return dec(v);
-        case 1:
-            return hex(v);
-        default:
-            return bin(v);
-        }
+        return number_in_base(below(3), v);
     }
 
     bytes leaf() { return below(3) == 0 ? sym(below(NAME_COUNT)) : number(); }

@@ -18,7 +18,9 @@ import subprocess
 import sys
 import tempfile
 
-ORIGIN = 0x8000
+sys.dont_write_bytecode = True  # nothing is left in the source tree
+from assemblers import ORIGIN, assemble
+
 
 MNEMONICS = """LD JR DJNZ CALL RET JP INC DEC PUSH POP RST IN OUT IM EX ADD ADC SUB SBC AND XOR
 OR CP RLC RRC RL RR SLA SRA SRL SLL SLI BIT RES SET CPD CPDR CPI CPIR IND INDR INI INIR LDD LDDR
@@ -41,7 +43,7 @@ def candidates():
     return words
 
 
-def assemble(assembler, source, work):
+def assembled(assembler, source, work):
     path = os.path.join(work, "t.asm")
     with open(path, "w") as f:
         f.write(source)
@@ -49,22 +51,7 @@ def assemble(assembler, source, work):
     for stale in (out, out + ".raw"):
         if os.path.exists(stale):
             os.remove(stale)
-    run = lambda c: subprocess.run(c, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
-    if assembler == "pasmo":
-        ok = run(["pasmo", path, out])
-    elif assembler == "z80asm":
-        ok = run(["z80asm", "-o", out, path])
-    else:
-        ok = (run(["z80-unknown-coff-as", "-march=z80+sli", "-o", out + ".o", path])
-              and run(["z80-unknown-coff-ld", "-o", out + ".elf", out + ".o"])
-              and run(["z80-unknown-coff-objcopy", "-O", "binary", out + ".elf", out + ".raw"]))
-        if ok:
-            with open(out + ".raw", "rb") as raw:
-                return raw.read()[ORIGIN:]
-    if not ok or not os.path.exists(out):
-        return None
-    with open(out, "rb") as f:
-        return f.read()
+    return assemble(assembler, path, out)
 
 
 # The uses of a symbol of value 5, and their code.
@@ -101,7 +88,7 @@ def measured(assembler):
     with tempfile.TemporaryDirectory(prefix="qm2asm-reserved-") as work:
         for name in candidates():
             for source, code in programs(name, assembler):
-                made = assemble(assembler, source, work)
+                made = assembled(assembler, source, work)
                 if made is None or made.hex() != code:
                     reserved.add(name.upper())
                     break

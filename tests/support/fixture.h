@@ -30,6 +30,10 @@ inline bytes hex(unsigned v) {
 inline bytes bin(unsigned v) {
     return join({{0xE2}, value16(v)});
 }
+/* A number token of the value in a base by its index: 0 decimal, 1 hex, 2 binary. */
+inline bytes number_in_base(unsigned base, unsigned v) {
+    return base == 0 ? dec(v) : base == 1 ? hex(v) : bin(v);
+}
 inline bytes sym(unsigned index) {
     return join({{0xC0}, value16(index)});
 }
