@@ -2,9 +2,9 @@
 #define QM2TXT_CLI_PLATFORM_H
 
 /*
- * What the program's entry needs of the system, the one place where it
- * differs between platforms (platform.cpp): binary mode, terminals and what a
- * stream reports of its size.
+ * What the programs' entries need of the system, the one place where it
+ * differs between platforms (platform.cpp): binary mode, terminals, what a
+ * stream reports of its size, and the folders and files that qm2asm writes.
  */
 
 #include <cstdint>
@@ -32,5 +32,14 @@ struct stream_size {
 };
 
 stream_size size_of_stream(std::FILE *stream);
+
+/* Makes the folder unless it is one already; false if it is not one afterwards. */
+bool make_folder(const char *path);
+
+/* Opens a file that did not exist for writing bytes, or nullptr if it exists or cannot be made. */
+std::FILE *create_new_file(const char *path);
+
+/* Renames the file, putting it in the place of any file of the new name. */
+bool replace_file(const char *from, const char *to);
 
 #endif

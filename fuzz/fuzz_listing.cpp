@@ -44,8 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (status == list_status::not_qelmar2 || (out == null_device && status != list_status::listed))
         __builtin_trap();
     std::clearerr(out);
-    convert_status converted = convert_file(file.data(), file.size(), targets[size % TARGET_COUNT],
-                                            out, diagnostics{null_device, "fuzz"});
+    diagnostics d{null_device, "fuzz"};
+    convert_status converted =
+        convert_file(file.data(), file.size(), targets[size % TARGET_COUNT], out, d);
     if (converted == convert_status::not_qelmar2 ||
         (out == null_device && converted == convert_status::output_failed))
         __builtin_trap();

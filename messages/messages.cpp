@@ -17,6 +17,9 @@ const message_entry messages[] = {
     {"cannot_read_file", "cannot read file"},
     {"cannot_write_output", "cannot write output"},
     {"unknown_assembler", "unknown assembler"},
+    {"names_meet", "another file of the run is written under the same name"},
+    {"cannot_make_folder", "cannot make the folder"},
+    {"cannot_write_file", "cannot write file"},
 };
 static_assert(std::size(messages) == MESSAGE_COUNT, "one entry per message");
 

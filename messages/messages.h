@@ -16,8 +16,11 @@ enum class message {
     cannot_read_file,
     cannot_write_output,
     unknown_assembler,
+    names_meet,
+    cannot_make_folder,
+    cannot_write_file,
 };
-constexpr std::size_t MESSAGE_COUNT = 6;
+constexpr std::size_t MESSAGE_COUNT = 9;
 
 const char *message_text(message m);
 

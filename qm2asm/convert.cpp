@@ -80,26 +80,51 @@ std::string renamed(const std::string &name) {
     return text.size() < 7 ? text + std::string(7 - text.size(), 'Q') : text;
 }
 
+/* The name as the target gets it: renamed where it cannot be spelled or is reserved. */
+std::string written_name(const target &t, const std::string &name) {
+    if (!can_name(t, name))
+        return renamed(name);
+    if (is_reserved(t, name.c_str()))
+        return name + std::string(7 - name.size(), '0');
+    return name;
+}
+
+std::size_t entry_of(const source_image &image, unsigned index) {
+    return image.symbol_table + std::size_t{index} * SYMBOL_ENTRY_SIZE;
+}
+
+/* A name without an end of its own: the file ends before its sixth character or a 0. */
+bool is_cut_short(const source_image &image, unsigned index, const std::string &name) {
+    return name.size() < SYMBOL_NAME_SIZE && entry_of(image, index) + name.size() >= image.length;
+}
+
+std::string unnamed_symbol(line &l, unsigned index) {
+    char number[16];
+    std::snprintf(number, sizeof number, "QS%05u", index);
+    const bool has_entry = entry_of(l.image, index) < l.image.length;
+    say(l, false,
+        "symbol " + std::to_string(index) +
+            (has_entry ? " has no name in the file" : " has no entry in the file's symbol table") +
+            ": written as " + number);
+    return number;
+}
+
 std::string symbol_text(line &l, unsigned index) {
     std::string name = stored_name(l.image, index);
-    std::string written;
-    if (name.empty()) {
-        char number[16];
-        std::snprintf(number, sizeof number, "QS%05u", index);
+    if (name.empty())
+        return unnamed_symbol(l, index);
+    if (is_cut_short(l.image, index, name))
         say(l, false,
-            "symbol " + std::to_string(index) + " has no name in the file: written as " + number);
-        return number;
-    }
-    if (!can_name(l.t, name)) {
-        written = renamed(name);
+            "the name of symbol " + std::to_string(index) +
+                " is cut short by the end of the file: " + shown(name) + " is as far as it goes");
+    std::string written = written_name(l.t, name);
+    if (!can_name(l.t, name))
         say(l, false,
             "the name \"" + shown(name) + "\" cannot be written for " + l.t.name + ": written as " +
                 written);
-    } else if (is_reserved(l.t, name.c_str())) {
-        written = name + std::string(7 - name.size(), '0');
+    else if (written != name)
         say(l, false, name + " is a reserved word in " + l.t.name + ": written as " + written);
-    }
-    return written.empty() ? name : written;
+    return written;
 }
 
 bool is_operand(const token &k, unsigned code) {
@@ -698,13 +723,29 @@ bool is_data_string_directive(unsigned mnemonic) {
     return mnemonic == MN_DB || mnemonic == MN_DEFB || mnemonic == MN_DM || mnemonic == MN_DEFM;
 }
 
+/*
+ * INCLUDE's string names a tokenised file, which the assembler cannot read:
+ * a file that the run converts is included as its source, under the name it
+ * is written under.  Any other is written as it stands, and named.
+ */
+std::string included(line &l, const std::string &name) {
+    const std::string *written =
+        l.symbols.includes != nullptr ? included_file(*l.symbols.includes, name) : nullptr;
+    if (written != nullptr)
+        return quoted(*written);
+    say(l, false,
+        "INCLUDE names " + shown(quoted(name)) +
+            ", a file that this run does not convert: written as it stands; convert the files "
+            "together with -d DIR");
+    return quoted(name);
+}
+
 std::string written_operand(line &l, const std::vector<token> &items, bool byte) {
     bool string = items.size() == 1 && items[0].kind == token_kind::string;
     if (string && is_data_string_directive(l.mnemonic))
         return data_string(string_chars(l, items[0]));
-    /* INCLUDE's string is a file's name, written as it stands. */
     if (string && l.mnemonic == MN_INCLUDE)
-        return quoted(string_chars(l, items[0]));
+        return included(l, string_chars(l, items[0]));
     if (items.empty()) {
         say(l, false, "an operand is empty: written as it stands");
         return "";
@@ -907,7 +948,18 @@ std::string convert_line(const source_image &image, std::size_t p, const target 
     if (s.has_comment)
         body += std::string(s.tab_before_comment ? "\t" : "") + "; " +
                 shown(text_of(image, s.comment.text, s.comment.text_end));
-    /* A line that cannot be written stops the assembler, with the line kept in a comment. */
+    const auto again = symbols.defined_before.find(p);
+    if (again != symbols.defined_before.end())
+        say(l, true,
+            "the label " + out.substr(0, out.find(':')) + " is defined again: line " +
+                std::to_string(again->second) + " defined it first");
+    /*
+     * A line that cannot be written stops the assembler, with the line kept in
+     * a comment; its label stays, for the lines that use it, unless it is the
+     * label that is defined again.
+     */
+    if (again != symbols.defined_before.end())
+        return ".error\t; " + shown(out + body);
     if (has_error(findings))
         return out + ".error\t; " + shown(body);
     return out + body;
@@ -915,23 +967,41 @@ std::string convert_line(const source_image &image, std::size_t p, const target 
 
 namespace {
 
-void tell(const diagnostics &d, std::size_t number, const std::vector<finding> &findings) {
-    for (const finding &f : findings)
-        std::fprintf(d.err, "%s:%lu: %s: %s\n", d.file_name, static_cast<unsigned long>(number),
-                     f.error ? "error" : "warning", f.text.c_str());
+void tell(diagnostics &d, std::size_t number, const std::vector<finding> &findings) {
+    if (findings.empty())
+        return;
+    ++d.lines_named;
+    for (const finding &f : findings) {
+        const std::string text = std::string(d.file_name) + ":" + std::to_string(number) + ": " +
+                                 (f.error ? "error" : "warning") + ": " + f.text + "\n";
+        if (d.err != nullptr)
+            std::fputs(text.c_str(), d.err);
+        else
+            *d.kept += text;
+    }
 }
 
-} // namespace
+/* The name that a label defines in the written source, by which two labels meet. */
+std::string defined_name(const source_image &image, const target &t, unsigned index) {
+    const std::string name = stored_name(image, index);
+    return name.empty() ? "QS" + std::to_string(index) : written_name(t, name);
+}
 
 file_symbols symbols_of(const source_image &image, const target &t) {
     file_symbols symbols;
     std::map<unsigned, int> labelled;
+    std::map<std::string, std::size_t> first_defined;
+    std::size_t number = 0;
     walk_records(image, [&](std::size_t p) {
+        ++number;
         if (is_labelled(image, p)) {
             record_reader r = open_record(image, p);
             unsigned index = read_label(r);
             ++labelled[index];
             symbols.defined_at.emplace(index, p);
+            const auto first = first_defined.emplace(defined_name(image, t, index), number);
+            if (!first.second)
+                symbols.defined_before.emplace(p, first.first->second);
         }
         return true;
     });
@@ -949,12 +1019,15 @@ file_symbols symbols_of(const source_image &image, const target &t) {
     return symbols;
 }
 
+} // namespace
+
 convert_status convert_file(const unsigned char *file, std::size_t size, const target &t,
-                            std::FILE *out, diagnostics d) {
+                            std::FILE *out, diagnostics &d, const include_names *includes) {
     source_image image{};
     if (!image_of(file, size, &image))
         return convert_status::not_qelmar2;
-    const file_symbols symbols = symbols_of(image, t);
+    file_symbols symbols = symbols_of(image, t);
+    symbols.includes = includes;
     bool named = false;
     std::size_t number = 0;
     walk_records(image, [&](std::size_t p) {

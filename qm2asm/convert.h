@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "format/image.h"
+#include "qm2asm/batch.h"
 #include "qm2asm/expression.h"
 #include "qm2asm/target.h"
 
@@ -26,33 +27,46 @@ struct finding {
     std::string text;
 };
 
-/* Where the named lines are told, as FILE:LINE: message, and the input's name for FILE. */
+/*
+ * Where the named lines are told, as FILE:LINE: message, FILE being the name
+ * given: on err, or when err is nullptr appended to `kept`.  The conversion
+ * counts the lines that it named.
+ */
 struct diagnostics {
     std::FILE *err;
     const char *file_name;
+    std::string *kept = nullptr;
+    std::size_t lines_named = 0;
 };
 
-/* The text of the record at offset p for the target, without its newline, and what is said of it.
- */
 /*
- * What the conversion knows of a file's symbols: the values that its EQU
- * lines give, and the offset of the record that defines each labelled one.
+ * What the conversion knows of a file and its run: the values that its EQU
+ * lines give, the offset of the record that defines each labelled symbol,
+ * the line that first defined the name of a record that defines it again,
+ * and the written names of the files that the run converts, for INCLUDE.
  */
 struct file_symbols {
     symbol_values values;
     std::map<unsigned, std::size_t> defined_at;
+    std::map<std::size_t, std::size_t> defined_before = {};
+    const include_names *includes = nullptr;
 };
 
+/* The text of the record at offset p for the target, without its newline, and what is said of it.
+ */
 std::string convert_line(const source_image &image, std::size_t p, const target &t,
                          std::vector<finding> &findings, const file_symbols &symbols = {});
 
 /*
  * Converts a whole tokenised file held in memory, its magic byte first, to
- * out, naming lines on d.err, and flushes out.  Returns not_qelmar2, having
- * written nothing, without the magic byte, and output_failed if a write to
- * out failed: it then holds a prefix of the source.
+ * out, naming lines through d, and flushes out.  An INCLUDE of one of the
+ * files in `includes` is written with its written name.  Returns
+ * not_qelmar2, having written nothing, without the magic byte, and
+ * output_failed if a write to out failed: it then holds a prefix of the
+ * source.
  */
 convert_status convert_file(const unsigned char *file, std::size_t size, const target &t,
-                            std::FILE *out, diagnostics d);
+                            std::FILE *out, diagnostics &d,
+                            const include_names *includes = nullptr);
 
 #endif

@@ -143,9 +143,33 @@ const char *qm2asm_usage() {
         std::string text = "usage: qm2asm ";
         for (std::size_t i = 0; i < TARGET_COUNT; ++i)
             text += (i > 0 ? "|" : "") + std::string(targets[i].name);
-        return text + " [file]";
+        return text + " [file | -d DIR FILE...]";
     }();
     return usage.c_str();
+}
+
+const char *qm2asm_help() {
+    static const std::string help = [] {
+        std::string text =
+            std::string(qm2asm_usage()) +
+            "\n"
+            "Writes qelmar2 tokenised Z80 source files as source for an assembler.\n"
+            "\n"
+            "  qm2asm ASSEMBLER [file]          the source on standard output\n"
+            "  qm2asm ASSEMBLER -d DIR FILE...  each FILE's source as DIR/NAME.asm,\n"
+            "                                   its INCLUDEs of the other FILEs too\n"
+            "\n"
+            "ASSEMBLER is one of:\n";
+        for (const target &t : targets)
+            text += "  " + std::string(t.name) + std::string(8 - std::strlen(t.name), ' ') +
+                    t.title + "\n";
+        return text + "\n"
+                      "Lines that do not carry over for certain are named on standard error as\n"
+                      "FILE:LINE: warning: or FILE:LINE: error:, LINE counting the lines written.\n"
+                      "Exit status: 0 every line certain, 2 some lines named, 1 a file refused or\n"
+                      "an output failed.\n";
+    }();
+    return help.c_str();
 }
 
 const target *find_target(const char *name) {

@@ -66,7 +66,11 @@ const target *find_target(const char *name);
 /* Whether the target reserves the word, compared without regard to case. */
 bool is_reserved(const target &t, const char *word);
 
-/* qm2asm's usage line, without its newline: "usage: qm2asm pasmo|...|gnu-as [file]". */
+/* qm2asm's usage line, without its newline: "usage: qm2asm pasmo|...|gnu-as [file | -d DIR
+ * FILE...]". */
 const char *qm2asm_usage();
+
+/* What qm2asm --help writes: the usage line, the two forms, the assemblers and the statuses. */
+const char *qm2asm_help();
 
 #endif

@@ -123,9 +123,6 @@ TEST(Convert, WhatIsRewrittenForCertain) {
         {"a minus before a negation",
          join({mn::DW, sym(K), MINUS, MINUS, dec(1)}),
          {"\tDW\tK+1", "\tDW\tK+1", "\tDW\tK+1"}},
-        {"INCLUDE's file name",
-         join({mn::INCLUDE, str("lib.asm")}),
-         {"\tINCLUDE\t\"lib.asm\"", "\tINCLUDE\t\"lib.asm\"", "\tINCLUDE\t\"lib.asm\""}},
         {"operators of one binding, left to right",
          join({mn::DW, sym(K), PLUS, dec(2), MINUS, dec(1)}),
          {"\tDW\tK+2-1", "\tDW\tK+2-1", "\tDW\tK+2-1"}},
@@ -169,6 +166,9 @@ TEST(Convert, WhatIsNamed) {
         {"$ in a later item of DW",
          join({mn::DW, dec(0), COMMA, op::HERE}),
          {"\tDW\t0,$", "\tDW\t0,$", "!\tDW\t0,$"}},
+        {"an INCLUDE of a file that no run converts",
+         join({mn::INCLUDE, str("lib.qm")}),
+         {"!\tINCLUDE\t\"lib.qm\"", "!\tINCLUDE\t\"lib.qm\"", "!\tINCLUDE\t\"lib.qm\""}},
         {"a division by 0",
          join({mn::DW, dec(5), DIVIDE, dec(0)}),
          {"!\tDW\t5/0", "!\tDW\t5/0", "!\tDW\t5/0"}},
@@ -217,6 +217,53 @@ TEST(Convert, WhatCannotBeWrittenStopsTheAssembler) {
     });
 }
 
+/*
+ * What only the whole file and its run show: the INCLUDEs of the run's other
+ * files, a label defined twice, a symbol without an entry, and a name that
+ * the file's end cuts short.
+ */
+TEST(Convert, WhatTheWholeFileAndItsRunShow) {
+    enum : unsigned { BUF, SCREEN, MISSING = 7 };
+    source_file f;
+    f.line({mn::INCLUDE, str("B:lib.qm")})
+        .line({mn::INCLUDE, str("SPRITES")})
+        .line({mn::INCLUDE, str("OTHER.QM")})
+        .label(BUF, {mn::DB, dec(1)})
+        .label(BUF, {mn::DB, dec(2)})
+        .line({mn::LD, op::HL, COMMA, sym(MISSING)})
+        .line({mn::LD, op::HL, COMMA, sym(SCREEN)})
+        .end_of_lines()
+        .symbol("BUF")
+        .symbol("SCREEN");
+    bytes file = f.file();
+    file.erase(file.end() - (8 - 3), file.end());
+    const include_names includes = includes_of(plan_batch("out", {"disk/LIB.QM", "SPRITES.QM"}));
+    std::string source;
+    std::string said = written_by([&](std::FILE *err) {
+        source = written_by([&](std::FILE *out) {
+            diagnostics d{err, "out/MAIN.asm"};
+            EXPECT_EQ(convert_file(file.data(), file.size(), targets[0], out, d, &includes),
+                      convert_status::named);
+            EXPECT_EQ(d.lines_named, 4u);
+        });
+    });
+    EXPECT_EQ(source, "\tINCLUDE\t\"LIB.asm\"\n"
+                      "\tINCLUDE\t\"SPRITES.asm\"\n"
+                      "\tINCLUDE\t\"OTHER.QM\"\n"
+                      "BUF:\tDB\t1\n"
+                      ".error\t; BUF:\tDB\t2\n"
+                      "\tLD\tHL,QS00007\n"
+                      "\tLD\tHL,SCR\n");
+    EXPECT_EQ(said,
+              "out/MAIN.asm:3: warning: INCLUDE names \"OTHER.QM\", a file that this run does not "
+              "convert: written as it stands; convert the files together with -d DIR\n"
+              "out/MAIN.asm:5: error: the label BUF is defined again: line 4 defined it first\n"
+              "out/MAIN.asm:6: warning: symbol 7 has no entry in the file's symbol table: written "
+              "as QS00007\n"
+              "out/MAIN.asm:7: warning: the name of symbol 1 is cut short by the end of the file: "
+              "SCR is as far as it goes\n");
+}
+
 /* What the EQU lines of a file give their symbols decides what their uses mean and hold. */
 TEST(Convert, ValuesThatTheFilesEquLinesGive) {
     enum : unsigned { NEG, BIG, LATER, LABEL, FIVE };
@@ -243,7 +290,8 @@ TEST(Convert, ValuesThatTheFilesEquLinesGive) {
     bytes file = f.file();
     std::string said = written_by([&](std::FILE *err) {
         std::string source = written_by([&](std::FILE *out) {
-            convert_file(file.data(), file.size(), targets[1], out, diagnostics{err, "f.qm"});
+            diagnostics d{err, "f.qm"};
+            convert_file(file.data(), file.size(), targets[1], out, d);
         });
         /* A symbol whose EQU comes later is written as its value, which every target takes. */
         EXPECT_NE(source.find("FIVE:\tEQU\t5\n"), std::string::npos) << source;

@@ -14,6 +14,13 @@ TEST(Example, ShippedFileIsTheBuildersProgram) {
     EXPECT_EQ(read_file(EXAMPLE), std::string(program.begin(), program.end()));
 }
 
+TEST(Example, ShippedDiskIsTheBuildersFiles) {
+    for (const disk_file &f : disk_files())
+        EXPECT_EQ(read_file(QM2TXT_SOURCE_DIR "/examples/disk/" + std::string(f.name)),
+                  std::string(f.content.begin(), f.content.end()))
+            << f.name;
+}
+
 std::size_t line_count(const std::string &listing) {
     return static_cast<std::size_t>(std::count(listing.begin(), listing.end(), '\n'));
 }

@@ -78,9 +78,10 @@ instruction_at() {
 }
 
 check_instructions() {
+    mkdir -p tokenised
     "$build/tests/make_interop" .
     "$build/qm2txt" interop.qm >interop.asm
-    printf '\tNOP\t\n' >interop.inc
+    printf '\tNOP\t\n' >nop.inc
     local count stated
     count=$(wc -l <interop.map)
     stated=$(readme_figure "of each kind that the three share," "in all")
@@ -187,8 +188,12 @@ check_qm2asm() {
     else
         fail "qm2asm $asm: the example is rejected: $(head -3 assemble.log)"
     fi
-    qm2asm_check interop.qm 0
-    assemble interop.$asm.asm interop.qm2asm.bin >assemble.log 2>&1 && cmp -s interop.qm2asm.bin interop.bin ||
+    # The program INCLUDEs nop.inc, which the run converts as well.
+    local status=0 summary="qm2asm: 2 files written to $asm.d, every line certain"
+    "$build/qm2asm" "$asm" -d "$asm.d" interop.qm tokenised/nop.inc 2>interop.$asm.err || status=$?
+    [ "$status" = 0 ] && [ "$(cat interop.$asm.err)" = "$summary" ] ||
+        fail "qm2asm $asm -d: status $status: $(head -3 interop.$asm.err)"
+    (cd "$asm.d" && assemble interop.asm ../interop.qm2asm.bin) >assemble.log 2>&1 && cmp -s interop.qm2asm.bin interop.bin ||
         fail "qm2asm $asm: the check's program does not give its machine code: $(head -3 assemble.log)"
     "$build/tests/make_qm2asm_checks" rules .
     qm2asm_check rules.qm 2

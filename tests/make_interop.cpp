@@ -241,8 +241,8 @@ std::vector<row> instructions() {
         {join({DEFW, dec(1)}), {0x01, 0x00}},
         {join({DEFS, dec(1)}), {0x00}},
         {join({DEFM, str("Hi")}), {0x48, 0x69}},
-        /* The script writes interop.inc: one NOP. */
-        {join({INCLUDE, str("interop.inc")}), {0x00}},
+        /* One NOP: the text nop.inc that the script writes, or tokenised/nop.inc for qm2asm. */
+        {join({INCLUDE, str("nop.inc")}), {0x00}},
     };
 }
 
@@ -285,7 +285,9 @@ int main(int argc, char **argv) {
         code = join({code, instruction});
     }
     program.line({mn::END}).end_of_lines().symbol("WORD").symbol("PORT").symbol("OFFS");
-    bool ok = write_file(dir + "/interop.qm", program.file()) &&
-              write_file(dir + "/interop.bin", code) && write_file(dir + "/interop.map", text(map));
+    bool ok =
+        write_file(dir + "/interop.qm", program.file()) && write_file(dir + "/interop.bin", code) &&
+        write_file(dir + "/interop.map", text(map)) &&
+        write_file(dir + "/tokenised/nop.inc", source_file().line({mn::NOP}).end_of_lines().file());
     return ok ? 0 : 1;
 }

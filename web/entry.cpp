@@ -164,8 +164,9 @@ EMSCRIPTEN_KEEPALIVE int qm2txt_convert(const unsigned char *file, std::size_t s
         open_buffer(outputs[0], expected_listing(size), listing_buffer, sizeof listing_buffer);
     std::FILE *err = open_buffer(outputs[1], 4096, findings_buffer, sizeof findings_buffer);
     convert_status status = convert_status::output_failed;
+    diagnostics d{err, file_name};
     if (out != nullptr && err != nullptr)
-        status = convert_file(file, size, *t, out, diagnostics{err, file_name});
+        status = convert_file(file, size, *t, out, d);
     const bool source_written = out != nullptr && closed(out);
     const bool named_written = err != nullptr && closed(err);
     if (!(source_written && named_written) && status != convert_status::not_qelmar2)

@@ -26,12 +26,15 @@ inline const expected_text EXPECTED_MESSAGES[] = {
     {"cannot_read_file", message::cannot_read_file, "cannot read file"},
     {"cannot_write_output", message::cannot_write_output, "cannot write output"},
     {"unknown_assembler", message::unknown_assembler, "unknown assembler"},
+    {"names_meet", message::names_meet, "another file of the run is written under the same name"},
+    {"cannot_make_folder", message::cannot_make_folder, "cannot make the folder"},
+    {"cannot_write_file", message::cannot_write_file, "cannot write file"},
 };
 static_assert(sizeof EXPECTED_MESSAGES / sizeof EXPECTED_MESSAGES[0] == MESSAGE_COUNT,
               "every message");
 
 inline const char QM2TXT_USAGE_LINE[] = "usage: qm2txt <file>";
-inline const char QM2ASM_USAGE_LINE[] = "usage: qm2asm pasmo|z80asm|gnu-as [file]";
+inline const char QM2ASM_USAGE_LINE[] = "usage: qm2asm pasmo|z80asm|gnu-as [file | -d DIR FILE...]";
 
 /* The text that users see for the message. */
 inline std::string text_of(message m) {

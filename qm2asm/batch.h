@@ -1,0 +1,83 @@
+#ifndef QM2TXT_QM2ASM_BATCH_H
+#define QM2TXT_QM2ASM_BATCH_H
+
+/*
+ * A run that converts many files into one folder: the name that each file's
+ * source is written under, the files refused, the names by which the files
+ * INCLUDE each other, and what the run says at its end.  The programs and the
+ * web entry do the reading and the writing; the decisions are all made here.
+ */
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "messages/messages.h"
+
+/* Longest name, in bytes, that the written files and the folders of the page may have. */
+constexpr std::size_t MAX_NAME_BYTES = 255;
+
+/*
+ * One part of a path made safe to write on any system: no slash, backslash,
+ * control byte, character that turns text around or character that Windows
+ * refuses (each becomes _), no dots or spaces at its ends, never empty and
+ * never a device name of Windows, at most `max` bytes of whole characters.
+ * Bytes that are not UTF-8 count as unsafe.
+ */
+std::string safe_part(const std::string &part, std::size_t max = MAX_NAME_BYTES);
+
+/*
+ * The name that a file's source or listing is written under, without .asm:
+ * the file's own name, its folders and extension left out, made safe, with
+ * room left for a number and the extension.
+ */
+std::string written_base(const std::string &file_name);
+
+/* The written file names of the files of a run, by the name that an INCLUDE gives. */
+using include_names = std::map<std::string, std::string>;
+
+/*
+ * The written file name for an INCLUDE's file name, or nullptr: its folders
+ * (or drive) left out, in any case, and without an extension when it has none.
+ */
+const std::string *included_file(const include_names &includes, const std::string &name);
+
+struct batch_file {
+    std::string input;
+    /* NAME.asm, in the run's folder. */
+    std::string written;
+    bool refused;
+    message reason;
+    /* The lines that were named in its source. */
+    std::size_t named_lines;
+};
+
+struct batch {
+    std::string folder;
+    std::vector<batch_file> files;
+};
+
+/*
+ * The run's files, each under its written name; two files whose names meet,
+ * without regard to case, are both refused, so that neither overwrites the
+ * other.
+ */
+batch plan_batch(const std::string &folder, const std::vector<std::string> &inputs);
+
+/* The files not refused, by the names under which they may be INCLUDEd. */
+include_names includes_of(const batch &b);
+
+/* FOLDER/NAME.asm, the path that the run's diagnostics name. */
+std::string written_path(const batch &b, const batch_file &f);
+
+/*
+ * The line that ends a run, without its newline: the files written, those
+ * with named lines and how many lines, and the files refused by reason.
+ */
+std::string batch_summary(const batch &b);
+
+/* 0 every file written and every line certain, 2 some lines named, 1 some file refused. */
+int batch_status(const batch &b);
+
+#endif
