@@ -182,7 +182,7 @@ check_qm2asm() {
     local want="hello.qm:28: warning: $asm reads 2*3+1000/10 as (2*3)+(1000/10) = 106; from left to right it is ((2*3)+1000)/10 = 100"
     [ "$(cat hello.$asm.err)" = "$want" ] || fail "qm2asm $asm names in the example: $(cat hello.$asm.err)"
     local stated_md5
-    stated_md5=$({ grep -o 'MD5 [0-9a-f]\{32\}' "$readme" || true; } | head -1 | cut -c5-)
+    stated_md5=$({ tr '\n' ' ' <"$readme" | grep -o 'assemble with no edit[^.]*MD5 [0-9a-f]\{32\}' || true; } | head -1 | grep -o '[0-9a-f]\{32\}' || true)
     if assemble hello.$asm.asm hello.qm2asm.bin >assemble.log 2>&1; then
         [ "$(md5sum <hello.qm2asm.bin | cut -c1-32)" = "$stated_md5" ] || fail "qm2asm $asm: the example assembles to other bytes"
     else

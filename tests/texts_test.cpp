@@ -64,7 +64,7 @@ std::vector<std::string> target_names(const char *dash = "-") {
 TEST(Texts, EveryListOfAssemblersIsTheTargetTable) {
     EXPECT_EQ(split(found("qm2asm.1", R"(\n\.BR ([^\n]*)\n\.RI \[ file \])"), " | "),
               target_names("\\-"));
-    EXPECT_EQ(split(found("qm2asm.1", R"("usage: qm2asm ([^ ]*) \[file\]")"), "|"),
+    EXPECT_EQ(split(found("qm2asm.1", R"("usage: qm2asm ([^ ]*) \[file \|)"), "|"),
               target_names("\\-"));
     std::vector<std::string> checks, commands;
     for (const std::string &pair :
