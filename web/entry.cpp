@@ -12,11 +12,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <emscripten/emscripten.h>
 
 #include "listing/listing.h"
 #include "messages/messages.h"
+#include "qm2asm/batch.h"
 #include "qm2asm/convert.h"
 
 namespace {
@@ -239,9 +242,135 @@ EMSCRIPTEN_KEEPALIVE const char *qm2txt_status_message(int status) {
                             : message::cannot_write_output);
 }
 
+/* What qm2asm --help writes. */
+EMSCRIPTEN_KEEPALIVE const char *qm2txt_help() {
+    return qm2asm_help();
+}
+
 /* The usage line of qm2txt (0) or of qm2asm (1). */
 EMSCRIPTEN_KEEPALIVE const char *qm2txt_usage(int program) {
     return program == 1 ? qm2asm_usage() : QM2TXT_USAGE;
+}
+
+/*
+ * A run that converts many files into one folder, as qm2asm -d does: the
+ * front end names the folder and the files, reads and writes them, and tells
+ * the run what it could not read or write; the run decides the names, the
+ * INCLUDEs, the summary and the status.
+ */
+namespace {
+
+batch run;
+std::vector<std::string> run_inputs;
+bool run_planned;
+std::string run_text;
+
+batch_file *run_file(int i) {
+    if (!run_planned) {
+        run = plan_batch(run.folder, run_inputs);
+        run_planned = true;
+    }
+    return i >= 0 && static_cast<std::size_t>(i) < run.files.size() ? &run.files[i] : nullptr;
+}
+
+const char *kept(const std::string &text) {
+    run_text = text;
+    return run_text.c_str();
+}
+
+} // namespace
+
+EMSCRIPTEN_KEEPALIVE void qm2txt_batch_begin(const char *folder) {
+    run = batch{folder, {}};
+    run_inputs.clear();
+    run_planned = false;
+}
+
+EMSCRIPTEN_KEEPALIVE void qm2txt_batch_add(const char *input) {
+    run_inputs.push_back(input);
+    run_planned = false;
+}
+
+/* File i's written name (NAME.asm) and its path in the folder, which its diagnostics name. */
+EMSCRIPTEN_KEEPALIVE const char *qm2txt_batch_written(int i) {
+    const batch_file *f = run_file(i);
+    return f != nullptr ? f->written.c_str() : "";
+}
+
+EMSCRIPTEN_KEEPALIVE const char *qm2txt_batch_path(int i) {
+    const batch_file *f = run_file(i);
+    return kept(f != nullptr ? written_path(run, *f) : "");
+}
+
+/* The number of the message that refused file i, or -1 while it is not refused. */
+EMSCRIPTEN_KEEPALIVE int qm2txt_batch_refusal(int i) {
+    const batch_file *f = run_file(i);
+    return f != nullptr && f->refused ? static_cast<int>(f->reason) : -1;
+}
+
+EMSCRIPTEN_KEEPALIVE void qm2txt_batch_refuse(int i, int m) {
+    batch_file *f = run_file(i);
+    if (f != nullptr && m >= 0 && static_cast<std::size_t>(m) < MESSAGE_COUNT) {
+        f->refused = true;
+        f->reason = static_cast<message>(m);
+    }
+}
+
+/* Whether the bytes read for file i are a tokenised file; refuses it if not. */
+EMSCRIPTEN_KEEPALIVE int qm2txt_batch_check(int i, const unsigned char *file, std::size_t size) {
+    source_image image{};
+    if (image_of(file, size, &image))
+        return 1;
+    qm2txt_batch_refuse(i, static_cast<int>(message::not_qelmar2_file));
+    return 0;
+}
+
+/*
+ * Converts file i, once every file has been checked, into the two outputs as
+ * qm2txt_convert does, the named lines naming its path in the folder, and
+ * its INCLUDEs of the run's other files naming their sources.
+ */
+EMSCRIPTEN_KEEPALIVE int qm2txt_batch_convert(int i, const unsigned char *file, std::size_t size,
+                                              const char *assembler) {
+    qm2txt_release();
+    batch_file *f = run_file(i);
+    const target *t = find_target(assembler);
+    if (f == nullptr || t == nullptr)
+        return -1;
+    const include_names includes = includes_of(run);
+    const std::string path = written_path(run, *f);
+    std::FILE *out =
+        open_buffer(outputs[0], expected_listing(size), listing_buffer, sizeof listing_buffer);
+    std::FILE *err = open_buffer(outputs[1], 4096, findings_buffer, sizeof findings_buffer);
+    convert_status status = convert_status::output_failed;
+    diagnostics d{err, path.c_str()};
+    if (out != nullptr && err != nullptr)
+        status = convert_file(file, size, *t, out, d, &includes);
+    const bool source_written = out != nullptr && closed(out);
+    const bool named_written = err != nullptr && closed(err);
+    if (!(source_written && named_written) && status != convert_status::not_qelmar2)
+        status = convert_status::output_failed;
+    f->named_lines = d.lines_named;
+    return static_cast<int>(status);
+}
+
+EMSCRIPTEN_KEEPALIVE const char *qm2txt_batch_summary() {
+    run_file(0);
+    return kept(batch_summary(run));
+}
+
+EMSCRIPTEN_KEEPALIVE int qm2txt_batch_status() {
+    run_file(0);
+    return batch_status(run);
+}
+
+/* The names that the page gives what it writes: a file's written name without .asm, a folder's. */
+EMSCRIPTEN_KEEPALIVE const char *qm2txt_written_base(const char *file_name) {
+    return kept(written_base(file_name));
+}
+
+EMSCRIPTEN_KEEPALIVE const char *qm2txt_safe_part(const char *part) {
+    return kept(safe_part(part));
 }
 
 /* The bytes of the listing or the source (0), or of the named lines (1). */

@@ -182,6 +182,90 @@
         };
     }
 
+    /* The numbers of the programs' messages, by their names as messagesOf gives them. */
+    function messageNumber(module, name) {
+        for (let id = 0; id < module._qm2txt_message_count(); id++)
+            if (camel(textAt(module, module._qm2txt_message_name(id))) === name) return id;
+        return -1;
+    }
+
+    /* Calls the module with the texts in its memory, freed after. */
+    function withTexts(module, texts, call) {
+        const at = texts.map((t) => textIn(module, t));
+        try {
+            return call(...at);
+        } finally {
+            for (const a of at) module._free(a);
+        }
+    }
+
+    /*
+     * A run that converts many files into one folder, as qm2asm -d does, in
+     * the module's core: `files` holds each input's name, its written name
+     * (NAME.asm) and its path in the folder, and `refusal` once it is refused
+     * (the message's text).  The caller reads and writes the files, and says
+     * through refuse(i, name) what it could not read or write (name as in
+     * messagesOf); check(i, bytes) refuses a file that is not tokenised;
+     * convert(i, bytes, assembler) gives { status, source, named } as
+     * convertWith does, once every file has been read; summary() and status()
+     * are the run's last line and exit status.
+     */
+    function folderRun(module, folder, inputs) {
+        withTexts(module, [folder], (at) => module._qm2txt_batch_begin(at));
+        for (const input of inputs) withTexts(module, [input], (at) => module._qm2txt_batch_add(at));
+        const refusalOf = (i) => {
+            const m = module._qm2txt_batch_refusal(i);
+            return m < 0 ? '' : textAt(module, module._qm2txt_message(m));
+        };
+        const files = inputs.map((input, i) => ({
+            input, written: textAt(module, module._qm2txt_batch_written(i)), path: textAt(module, module._qm2txt_batch_path(i)),
+            get refusal() { return refusalOf(i); },
+        }));
+        const CONVERT = statusesOf(module).convert;
+        const withBytes = (bytes, call) => {
+            const at = copyIn(module, bytes);
+            if (at === 0) return null;
+            try {
+                return call(at);
+            } finally {
+                module._free(at);
+            }
+        };
+        const refuse = (i, name) => module._qm2txt_batch_refuse(i, messageNumber(module, name));
+        return {
+            files,
+            refuse,
+            check(i, bytes) {
+                const ok = withBytes(bytes, (at) => module._qm2txt_batch_check(i, at, bytes.length) === 1);
+                if (ok === null) refuse(i, 'cannotReadFile');
+                return ok === true;
+            },
+            convert(i, bytes, assembler) {
+                const status = withBytes(bytes, (at) =>
+                    withTexts(module, [assembler], (a) => module._qm2txt_batch_convert(i, at, bytes.length, a)));
+                const [source, said] = takeOutputs(module);
+                const failed = status === null || status === CONVERT.outputFailed || status === CONVERT.notQelmar2;
+                return { status: failed ? 1 : status === CONVERT.named ? 2 : 0, source, named: new TextDecoder().decode(said) };
+            },
+            summary: () => textAt(module, module._qm2txt_batch_summary()),
+            status: () => module._qm2txt_batch_status(),
+        };
+    }
+
+    /* What qm2asm --help writes. */
+    function helpOf(module) {
+        return textAt(module, module._qm2txt_help());
+    }
+
+    /* The page's names for what it writes, by the core's rule: a file's, without .asm, and a folder's. */
+    function writtenBase(module, fileName) {
+        return withTexts(module, [fileName], (at) => textAt(module, module._qm2txt_written_base(at)));
+    }
+
+    function safePart(module, part) {
+        return withTexts(module, [part], (at) => textAt(module, module._qm2txt_safe_part(at)));
+    }
+
     /*
      * Starts the module that the factory makes; resolves to it once it can be
      * called.  Older factories return the module with a promise in `ready`,
@@ -197,5 +281,8 @@
         return `${program}: ${message}\n${program === 'qm2asm' ? texts.qm2asmUsage : texts.usage}\n`;
     }
 
-    return { start, listWith, listEach, convertWith, knowsAssembler, messagesOf, assemblersOf, refusal, MAX_INPUT };
+    return {
+        start, listWith, listEach, convertWith, knowsAssembler, messagesOf, assemblersOf, refusal, folderRun,
+        writtenBase, safePart, helpOf, MAX_INPUT,
+    };
 });

@@ -14,7 +14,7 @@ const pending = new Map();
 let nextId = 0;
 let batch = Promise.resolve();
 /* What the page shows now: its files, their listings' blobs and names, and the URLs to revoke. */
-let shown = { files: [], listed: [], urls: [], archive: null };
+let shown = { files: [], listed: [], urls: [], archive: null, summary: '', form: 'listing' };
 
 /* When the module was ready, in milliseconds since navigation began, for the benchmark. */
 window.qm2txtReadyAt = null;
@@ -117,15 +117,28 @@ function refusedSection(section, heading, result) {
     return section;
 }
 
-function listedSection(section, heading, file, names, result, form) {
-    const blob = new Blob([result.output], { type: 'text/plain' });
+/* A download of the bytes under the name, kept in the archive as `entry`, holding `archived`. */
+function offered(bytes, download, entry, archived = bytes) {
+    const blob = new Blob([bytes], { type: 'text/plain' });
     const url = URL.createObjectURL(blob);
     shown.urls.push(url);
-    shown.listed.push({ entry: names.entry, blob });
-    const link = element('a', { className: 'download', href: url, download: names.download, textContent: `Download ${names.download}` });
+    shown.listed.push({ entry, blob: archived === bytes ? blob : new Blob([archived], { type: 'text/plain' }) });
+    return element('a', { className: 'download', href: url, download, textContent: `Download ${download}` });
+}
+
+/* What was said of a source's lines, as qm2asm -d writes it, naming the source as `name`. */
+const diagnostics = (named, name) => named.map(({ line, message }) => `${name}:${line}: ${message}\n`).join('');
+
+function listedSection(section, heading, file, names, result, form) {
+    const link = offered(result.output, names.download, names.entry);
+    const namedLines = new Set(result.named.map(({ line }) => line)).size;
     const note = `${result.lines} line${result.lines === 1 ? '' : 's'}` +
-        (form === 'listing' ? '' : `, ${result.named.length} named`);
+        (form === 'listing' ? '' : `, ${namedLines} named`);
     heading.append(element('span', { className: 'note', textContent: note }), link);
+    if (result.named.length > 0) {
+        heading.append(offered(diagnostics(result.named, names.download), `${names.download}.txt`, `${names.entry}.txt`,
+            diagnostics(result.named, names.entry)));
+    }
     if (result.named.length > 0) section.append(namedList(result.named));
     const pre = element('pre', { tabIndex: 0 });
     pre.setAttribute('aria-label', `${form === 'listing' ? 'Listing' : 'Source'} of ${file.name}`);
@@ -145,7 +158,7 @@ function showResult(file, names, result, form) {
 }
 
 /* A file that cannot be read, or is too large for the module, is "cannot read file", and the batch goes on. */
-async function listOne({ file }, form) {
+async function listOne({ file, folders }, form) {
     if (file.size > maxInput) return { status: 1, message: texts.cannotReadFile };
     let bytes;
     try {
@@ -153,14 +166,14 @@ async function listOne({ file }, form) {
     } catch {
         return { status: 1, message: texts.cannotReadFile };
     }
-    const result = await ask({ kind: 'list', bytes, form, name: file.name }, [bytes]);
+    const result = await ask({ kind: 'list', bytes, form, name: file.name, folders }, [bytes]);
     return result.kind === 'failed' ? { status: 1, message: texts.cannotReadFile } : result;
 }
 
 /* What the last batch showed is let go before the next is shown: its URLs, blobs and archive. */
 function replaceShown(files) {
     for (const url of shown.urls) URL.revokeObjectURL(url);
-    shown = { files, listed: [], urls: [], archive: null };
+    shown = { files, listed: [], urls: [], archive: null, summary: '', form: $('form').value };
     $('results').replaceChildren();
     $('all').hidden = true;
 }
@@ -182,11 +195,12 @@ async function listFiles(files) {
         $('progress').value = i;
         say(`Listing ${i + 1} of ${files.length}: ${entry.file.name}`);
         const result = await listOne(entry, form);
-        showResult(entry.file, take(entry.file.name, entry.folders), result, form);
+        showResult(entry.file, take(result.base ?? '_', result.folders ?? []), result, form);
         if (result.status === 1) refused.push(`${entry.file.name} (${result.message})`);
     }
     $('progress').value = files.length;
-    say(summary(files.length, refused, written));
+    shown.summary = summary(files.length, refused, written);
+    say(shown.summary);
     $('all').hidden = shown.listed.length === 0;
     document.body.dataset.listed = String(Number(document.body.dataset.listed || 0) + 1);
 }
@@ -220,9 +234,9 @@ async function downloadAll() {
         if (current !== shown) return;
         current.archive = URL.createObjectURL(made.archive);
         current.urls.push(current.archive);
-        say(`The zip of ${files.length} file${files.length === 1 ? '' : 's'} is made.`);
+        say(`${current.summary}. The zip of ${files.length} file${files.length === 1 ? '' : 's'} is made.`);
     }
-    download(current.archive, 'listings.zip');
+    download(current.archive, current.form === 'listing' ? 'listings.zip' : `${current.form}-sources.zip`);
 }
 
 /* The files of a dropped folder, and of the folders in it, each with the folders it is in. */

@@ -68,12 +68,21 @@ function source(module, file, assembler, name) {
     };
 }
 
-async function list({ id, bytes, form, name }) {
+/*
+ * A file's listing or source, with the safe names of the file and its
+ * folders; the source's named lines name it as its download, NAME.asm, as
+ * qm2asm -d names the written file.
+ */
+async function list({ id, bytes, form, name, folders }) {
     const module = await started;
     const file = new Uint8Array(bytes);
     const begun = performance.now();
-    const result = form === 'listing' ? listing(module, file) : source(module, file, form, name);
+    const base = qm2txtLister.writtenBase(module, name);
+    const safeFolders = folders.map((f) => qm2txtLister.safePart(module, f));
+    const result = form === 'listing' ? listing(module, file) : source(module, file, form, `${base}.asm`);
     result.ms = performance.now() - begun;
+    result.base = base;
+    result.folders = safeFolders;
     self.postMessage({ kind: 'listed', id, ...result }, [result.output.buffer]);
 }
 

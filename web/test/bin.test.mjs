@@ -1,6 +1,8 @@
 // The package's qm2txt and qm2asm commands against the native programs:
 // standard output, standard error and exit status, on tables of command lines.
 import assert from 'node:assert/strict';
+import { cpSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { bin, byteFixtures, example, generated, native, nativeQm2asm, qm2asmBin, root, scratch, sh, texts, writeAll } from './helpers.mjs';
 
@@ -115,5 +117,48 @@ for (const [what, script] of QM2ASM_SAME) {
         assert.deepEqual(actual.out, expected.out, 'standard output');
         assert.equal(actual.err.toString(), expected.err.toString(), 'standard error');
         assert.equal(actual.status, expected.status, 'exit status');
+    });
+}
+
+/*
+ * qm2asm -d: each script runs in a folder of its own, with the example disk
+ * as disk/; the folder's files after it, standard error and status agree.
+ */
+const QM2ASM_FOLDER = [
+    ['the example disk', 'qm2asm pasmo -d out disk/*'],
+    ['into a folder that is there, named with a slash', 'mkdir out && qm2asm z80asm -d out/ disk/MAIN.QM disk/TEXT.QM'],
+    ['names that meet, in another case', 'cp disk/MAIN.QM main.qm && qm2asm gnu-as -d out disk/MAIN.QM main.qm disk/TEXT.QM'],
+    ['a missing file and a pipe', 'qm2asm pasmo -d out disk/none.qm <(cat disk/SCREEN.QM)'],
+    ['a name that cannot be written', 'mkdir -p out/TEXT.asm/x && qm2asm pasmo -d out disk/TEXT.QM disk/SCREEN.QM'],
+    ['a folder that cannot be made', 'touch out && qm2asm pasmo -d out disk/TEXT.QM'],
+    ['no file', 'qm2asm pasmo -d out'],
+    ['help', 'qm2asm --help'],
+];
+
+/* Every file under the folder, by its path, with its bytes. */
+function filesUnder(dir, prefix = '') {
+    const files = {};
+    for (const entry of readdirSync(join(dir, prefix), { withFileTypes: true })) {
+        const path = join(prefix, entry.name);
+        if (entry.isDirectory()) Object.assign(files, { [`${path}/`]: '' }, filesUnder(dir, path));
+        else files[path] = readFileSync(join(dir, path)).toString('latin1');
+    }
+    return files;
+}
+
+for (const [what, script] of QM2ASM_FOLDER) {
+    test(`the qm2asm bin as the program with -d: ${what}`, () => {
+        const qm2asm = (command, name) => {
+            const dir = join(work.dir, `folder-${name}`);
+            rmSync(dir, { recursive: true, force: true });
+            cpSync(join(root, 'examples', 'disk'), join(dir, 'disk'), { recursive: true });
+            return { ...sh(`cd "$DIR" && qm2asm() { ${command} "$@"; }\n${script}`, { DIR: dir }), files: filesUnder(dir) };
+        };
+        const expected = qm2asm(`"${nativeQm2asm}"`, 'native');
+        const actual = qm2asm(`node "${qm2asmBin}"`, 'bin');
+        assert.deepEqual(actual.out, expected.out, 'standard output');
+        assert.equal(actual.err.toString(), expected.err.toString(), 'standard error');
+        assert.equal(actual.status, expected.status, 'exit status');
+        assert.deepEqual(actual.files, expected.files, 'the files written');
     });
 }

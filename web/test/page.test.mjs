@@ -265,9 +265,17 @@ async function checkAssemblerForms(tab, downloads) {
         assert.match(await tab.$eval('section.result .note', (e) => e.textContent), new RegExp(`, ${said.length} named$`));
         await tab.click('section.result a.download');
         assert.ok((await downloaded(downloads, 'hello.asm')).equals(native.out), `the download for ${assembler}`);
+        // What was said of the lines, beside the source, naming it as qm2asm -d names the written file.
+        const diagnostics = native.err.toString().replaceAll(`${hello}:`, 'hello.asm:');
+        await tab.click('section.result a.download:nth-of-type(2)');
+        assert.equal((await downloaded(downloads, 'hello.asm.txt')).toString(), diagnostics, `the diagnostics for ${assembler}`);
         await tab.click('#all');
-        const zip = unzipSync(await downloaded(downloads, 'listings.zip'));
+        const zip = unzipSync(await downloaded(downloads, `${assembler}-sources.zip`));
+        assert.deepEqual(Object.keys(zip).sort(), ['hello.asm', 'hello.asm.txt']);
         assert.ok(Buffer.from(zip['hello.asm']).equals(native.out), `the zip for ${assembler}`);
+        assert.equal(Buffer.from(zip['hello.asm.txt']).toString(), diagnostics, `the zip's diagnostics for ${assembler}`);
+        // The batch's summary stays once the zip is made.
+        assert.match(await tab.$eval('#status', (e) => e.textContent), /^1 of 1 file written for .*\. The zip of 2 files is made\.$/);
     }
     await tab.select('#form', 'listing');
 }
