@@ -17,6 +17,7 @@ stream_size reported(bool regular_file, std::uint64_t bytes) {
 #include <direct.h>
 #include <fcntl.h>
 #include <io.h>
+#include <string>
 #include <windows.h>
 
 /* Text mode would turn LF into CR LF on output and stop input at a 0x1A byte. */
@@ -35,10 +36,15 @@ stream_size size_of_stream(std::FILE *stream) {
     return reported((st.st_mode & _S_IFMT) == _S_IFREG, static_cast<std::uint64_t>(st.st_size));
 }
 
+/* Windows' stat refuses a folder's name that ends in a separator, unless it is a drive's root. */
 bool make_folder(const char *path) {
-    (void)_mkdir(path);
+    std::string folder = path;
+    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\') &&
+           folder[folder.size() - 2] != ':')
+        folder.pop_back();
+    (void)_mkdir(folder.c_str());
     struct _stat64 st;
-    return _stat64(path, &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFDIR;
+    return _stat64(folder.c_str(), &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFDIR;
 }
 
 std::FILE *create_new_file(const char *path) {
