@@ -38,8 +38,13 @@ std::string hex_byte(unsigned c) {
 
 /* A text from the file, with the bytes that a terminal or an assembler would act on as \xNN. */
 std::string shown(const std::string &bytes) {
-    std::string text;
-    for (unsigned char c : bytes)
+    std::size_t plain = 0;
+    while (plain < bytes.size() && !acts_on_terminal(static_cast<unsigned char>(bytes[plain])))
+        ++plain;
+    if (plain == bytes.size())
+        return bytes;
+    std::string text = bytes.substr(0, plain);
+    for (unsigned char c : bytes.substr(plain))
         visible_char(c, [&text](unsigned b) { text += static_cast<char>(b); });
     return text;
 }
@@ -109,7 +114,7 @@ std::string unnamed_symbol(line &l, unsigned index) {
     return number;
 }
 
-std::string symbol_text(line &l, unsigned index) {
+std::string worked_out_symbol_text(line &l, unsigned index) {
     std::string name = stored_name(l.image, index);
     if (name.empty())
         return unnamed_symbol(l, index);
@@ -125,6 +130,23 @@ std::string symbol_text(line &l, unsigned index) {
     else if (written != name)
         say(l, false, name + " is a reserved word in " + l.t.name + ": written as " + written);
     return written;
+}
+
+const std::string &symbol_text(line &l, unsigned index) {
+    if (l.symbols.written_for != &l.t) {
+        l.symbols.written.clear();
+        l.symbols.written_for = &l.t;
+    }
+    auto known = l.symbols.written.find(index);
+    if (known == l.symbols.written.end()) {
+        std::vector<finding> said;
+        line alone{l.image, l.t, said, l.mnemonic, l.values, l.symbols, l.at};
+        std::string text = worked_out_symbol_text(alone, index);
+        known = l.symbols.written.emplace(index, file_symbols::written_symbol{text, said}).first;
+    }
+    for (const finding &f : known->second.said)
+        say(l, f.error, f.text);
+    return known->second.text;
 }
 
 bool is_operand(const token &k, unsigned code) {
@@ -604,7 +626,14 @@ std::string describe(line &l, const expr_tree &tree, const std::vector<token> &i
 /* Names the operand where the target and a reading from left to right group it otherwise. */
 void check_order(line &l, const std::string &written, const expr_tree &read,
                  const std::vector<token> &items) {
-    expr_tree ltr;
+    /* With one binary operator at most, every order of binding reads the tokens alike. */
+    std::size_t operators = 0;
+    for (const expr_node &x : read.nodes)
+        operators += x.kind == node_kind::binary;
+    if (operators < 2)
+        return;
+    /* Kept from line to line, so that its nodes are not allocated again for each. */
+    thread_local expr_tree ltr;
     if (!parse_expression(items, nullptr, &ltr) || same_shape(read, ltr))
         return;
     std::uint16_t a = 0, b = 0;
@@ -695,7 +724,7 @@ bool is_known_mode_or_restart(const line &l, const expr_tree &tree, const std::v
 }
 
 std::string written_expression(line &l, const std::vector<token> &items, bool byte) {
-    expr_tree tree;
+    thread_local expr_tree tree;
     if (!parse_expression(items, l.t.binding, &tree)) {
         std::string out = written_as_they_stand(l, items);
         std::string text = without_outer_spaces(out);
@@ -721,6 +750,19 @@ std::string written_expression(line &l, const std::vector<token> &items, bool by
 
 bool is_data_string_directive(unsigned mnemonic) {
     return mnemonic == MN_DB || mnemonic == MN_DEFB || mnemonic == MN_DM || mnemonic == MN_DEFM;
+}
+
+/*
+ * A register or a condition alone, the most common operand, is written as its
+ * text: it has no value, so no check can name it and no rewriting applies.
+ * The index registers are left to the checks, and so are $ and the word
+ * operators, and a keyword value without a text, which is named.
+ */
+bool is_plain_register(const std::vector<token> &items) {
+    const token &k = items[0];
+    return items.size() == 1 && k.kind == token_kind::operand && k.code != OP_IX &&
+           k.code != OP_IY && k.code != OP_HERE && (k.code < OP_AND || k.code > OP_MOD) &&
+           has_operand_text(k.code);
 }
 
 /*
@@ -750,6 +792,8 @@ std::string written_operand(line &l, const std::vector<token> &items, bool byte)
         say(l, false, "an operand is empty: written as it stands");
         return "";
     }
+    if (is_plain_register(items))
+        return operand_text(items[0].code);
     return written_expression(l, items, byte);
 }
 
@@ -757,18 +801,31 @@ bool is_comma(const token &k) {
     return k.kind == token_kind::operator_char && operator_char(k.code) == ',';
 }
 
-/* The operands, split at the commas outside parentheses. */
-std::vector<std::vector<token>> split_operands(const std::vector<token> &items) {
-    std::vector<std::vector<token>> operands(items.empty() ? 0 : 1);
+/*
+ * The operands, split at the commas outside parentheses.  The vectors are
+ * kept from line to line, so that a line of as many operands as the one
+ * before allocates none; the result holds until the next line's split.
+ */
+const std::vector<std::vector<token>> &split_operands(const std::vector<token> &items) {
+    thread_local std::vector<std::vector<token>> operands;
+    std::size_t count = 0;
+    auto start_operand = [&count]() {
+        if (operands.size() <= count)
+            operands.emplace_back();
+        operands[count++].clear();
+    };
+    if (!items.empty())
+        start_operand();
     int depth = 0;
     for (const token &k : items) {
         char c = k.kind == token_kind::operator_char ? operator_char(k.code) : 0;
         depth += c == '(' ? 1 : c == ')' ? -1 : 0;
         if (is_comma(k) && depth == 0)
-            operands.emplace_back();
+            start_operand();
         else
-            operands.back().push_back(k);
+            operands[count - 1].push_back(k);
     }
+    operands.resize(count);
     return operands;
 }
 
@@ -797,7 +854,7 @@ void check_here_in_items(line &l, const std::vector<std::vector<token>> &operand
 
 std::string written_operands(line &l, const std::vector<token> &items) {
     std::string out;
-    std::vector<std::vector<token>> operands = split_operands(items);
+    const std::vector<std::vector<token>> &operands = split_operands(items);
     check_here_in_items(l, operands);
     for (std::size_t i = 0; i < operands.size(); ++i)
         out +=
@@ -830,9 +887,14 @@ std::string mnemonic_for(line &l) {
     return mnemonic_text(l.mnemonic);
 }
 
-/* The statement's tokens, without the bytes that mean nothing, each of which is named. */
-std::vector<token> meaningful(line &l, const std::vector<token> &items) {
-    std::vector<token> kept;
+/*
+ * The statement's tokens, without the bytes that mean nothing, each of which
+ * is named.  The vector is kept from line to line; the result holds until
+ * the next call.
+ */
+const std::vector<token> &meaningful(line &l, const std::vector<token> &items) {
+    thread_local std::vector<token> kept;
+    kept.clear();
     for (std::size_t i = 0; i < items.size(); ++i) {
         bool apostrophe =
             items[i].code == TOK_APOSTROPHE && i > 0 && is_operand(items[i - 1], OP_AF);
@@ -848,7 +910,7 @@ std::vector<token> meaningful(line &l, const std::vector<token> &items) {
 
 /* The statement after the label field: mnemonic, tab, operands. */
 std::string written_statement(line &l, const std::vector<token> &items) {
-    std::vector<token> operands = meaningful(l, items);
+    const std::vector<token> &operands = meaningful(l, items);
     std::string mnemonic = mnemonic_for(l);
     if (is_ex_af(l, operands))
         return mnemonic + "\tAF,AF'";
@@ -869,8 +931,12 @@ struct statement {
     bool tab_before_comment;
 };
 
-statement read_statement(record_reader &r, line &l) {
-    statement s{{}, {}, token{}, false, false, false};
+/* Reads the record's statement into s, whose vectors are kept from line to line. */
+void read_statement(record_reader &r, line &l, statement &s) {
+    s.before.clear();
+    s.operands.clear();
+    s.comment = token{};
+    s.has_mnemonic = s.has_comment = s.tab_before_comment = false;
     while (r.q < r.end) {
         token k = read_token(r);
         if (k.kind == token_kind::comment) {
@@ -884,12 +950,11 @@ statement read_statement(record_reader &r, line &l) {
             (s.has_mnemonic ? s.operands : s.before).push_back(k);
         }
     }
-    return s;
 }
 
 /* A number, string or operator before the mnemonic has no place that an assembler reads. */
 std::string written_before(line &l, const std::vector<token> &before) {
-    std::vector<token> kept = meaningful(l, before);
+    const std::vector<token> &kept = meaningful(l, before);
     if (kept.empty())
         return "";
     say(l, true, "the line holds a number, string or operator before its mnemonic");
@@ -909,7 +974,8 @@ void equ_value(const source_image &image, std::size_t p, const target &t,
     unsigned index = read_label(r);
     std::vector<finding> ignored;
     line l{image, t, ignored, 0, values, symbols, p};
-    statement s = read_statement(r, l);
+    thread_local statement s;
+    read_statement(r, l, s);
     if (!s.has_mnemonic || l.mnemonic != MN_EQU || labelled.at(index) != 1 || values.count(index))
         return;
     std::vector<token> items;
@@ -921,6 +987,25 @@ void equ_value(const source_image &image, std::size_t p, const target &t,
     if (parse_expression(items, t.binding, &tree) && range_of(tree, tree.root, items, values, &v) &&
         v.lo == v.hi)
         values[index] = v.lo;
+}
+
+/* The name that a label defines in the written source, by which two labels meet. */
+std::string defined_name(const source_image &image, const target &t, unsigned index) {
+    const std::string name = stored_name(image, index);
+    return name.empty() ? "QS" + std::to_string(index) : written_name(t, name);
+}
+
+/* The line that first defined the label of the record at p, where an earlier one did. */
+bool defined_before(const source_image &image, std::size_t p, const target &t,
+                    const file_symbols &symbols, std::size_t *first_line) {
+    if (symbols.first_definition.empty() || !is_labelled(image, p))
+        return false;
+    record_reader r = open_record(image, p);
+    const auto first = symbols.first_definition.find(defined_name(image, t, read_label(r)));
+    if (first == symbols.first_definition.end() || first->second.first == p)
+        return false;
+    *first_line = first->second.second;
+    return true;
 }
 
 bool has_error(const std::vector<finding> &findings) {
@@ -941,24 +1026,26 @@ std::string convert_line(const source_image &image, std::size_t p, const target 
         out += symbol_text(l, read_label(r)) + ":";
     if (tab_after_label(r))
         out += '\t';
-    statement s = read_statement(r, l);
+    thread_local statement s;
+    read_statement(r, l, s);
     std::string body = written_before(l, s.before);
     if (s.has_mnemonic)
         body += written_statement(l, s.operands);
     if (s.has_comment)
         body += std::string(s.tab_before_comment ? "\t" : "") + "; " +
                 shown(text_of(image, s.comment.text, s.comment.text_end));
-    const auto again = symbols.defined_before.find(p);
-    if (again != symbols.defined_before.end())
+    std::size_t first_line = 0;
+    const bool again = defined_before(image, p, t, symbols, &first_line);
+    if (again)
         say(l, true,
             "the label " + out.substr(0, out.find(':')) + " is defined again: line " +
-                std::to_string(again->second) + " defined it first");
+                std::to_string(first_line) + " defined it first");
     /*
      * A line that cannot be written stops the assembler, with the line kept in
      * a comment; its label stays, for the lines that use it, unless it is the
      * label that is defined again.
      */
-    if (again != symbols.defined_before.end())
+    if (again)
         return ".error\t; " + shown(out + body);
     if (has_error(findings))
         return out + ".error\t; " + shown(body);
@@ -981,16 +1068,9 @@ void tell(diagnostics &d, std::size_t number, const std::vector<finding> &findin
     }
 }
 
-/* The name that a label defines in the written source, by which two labels meet. */
-std::string defined_name(const source_image &image, const target &t, unsigned index) {
-    const std::string name = stored_name(image, index);
-    return name.empty() ? "QS" + std::to_string(index) : written_name(t, name);
-}
-
 file_symbols symbols_of(const source_image &image, const target &t) {
     file_symbols symbols;
     std::map<unsigned, int> labelled;
-    std::map<std::string, std::size_t> first_defined;
     std::size_t number = 0;
     walk_records(image, [&](std::size_t p) {
         ++number;
@@ -999,9 +1079,8 @@ file_symbols symbols_of(const source_image &image, const target &t) {
             unsigned index = read_label(r);
             ++labelled[index];
             symbols.defined_at.emplace(index, p);
-            const auto first = first_defined.emplace(defined_name(image, t, index), number);
-            if (!first.second)
-                symbols.defined_before.emplace(p, first.first->second);
+            symbols.first_definition.emplace(defined_name(image, t, index),
+                                             std::make_pair(p, number));
         }
         return true;
     });
@@ -1032,8 +1111,9 @@ convert_status convert_file(const unsigned char *file, std::size_t size, const t
     std::size_t number = 0;
     walk_records(image, [&](std::size_t p) {
         std::vector<finding> findings;
-        std::string text = convert_line(image, p, t, findings, symbols) + "\n";
+        const std::string text = convert_line(image, p, t, findings, symbols);
         put_bytes(reinterpret_cast<const unsigned char *>(text.data()), text.size(), out);
+        put_char('\n', out);
         if (output_failed(out))
             return false;
         tell(d, ++number, findings);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "format/image.h"
@@ -42,14 +43,26 @@ struct diagnostics {
 /*
  * What the conversion knows of a file and its run: the values that its EQU
  * lines give, the offset of the record that defines each labelled symbol,
- * the line that first defined the name of a record that defines it again,
- * and the written names of the files that the run converts, for INCLUDE.
+ * the offset and line of the record that first defines each name that a
+ * label gives, and the written names of the files that the run converts, for
+ * INCLUDE.
  */
 struct file_symbols {
     symbol_values values;
     std::map<unsigned, std::size_t> defined_at;
-    std::map<std::size_t, std::size_t> defined_before = {};
+    std::map<std::string, std::pair<std::size_t, std::size_t>> first_definition = {};
     const include_names *includes = nullptr;
+    /*
+     * Each symbol's name as written for the target, and what is said of it,
+     * worked out at its first use: a file names the same symbols on many
+     * lines.  It is filled as the lines are converted, for one target.
+     */
+    struct written_symbol {
+        std::string text;
+        std::vector<finding> said;
+    };
+    mutable std::unordered_map<unsigned, written_symbol> written = {};
+    mutable const target *written_for = nullptr;
 };
 
 /* The text of the record at offset p for the target, without its newline, and what is said of it.

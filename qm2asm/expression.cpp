@@ -359,6 +359,7 @@ bool binary_op_of(const token &t, binary_op *op) {
 
 bool parse_expression(const std::vector<token> &items, const int *binding, expr_tree *tree) {
     tree->nodes.clear();
+    tree->nodes.reserve(2 * items.size() + 1);
     parser p{items, binding, 0, tree};
     tree->root = parse_binary(p, 0);
     return tree->root >= 0 && p.pos == items.size();

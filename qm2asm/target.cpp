@@ -4,6 +4,8 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -179,7 +181,32 @@ const target *find_target(const char *name) {
     return nullptr;
 }
 
+namespace {
+
+std::string upper_word(const char *word) {
+    std::string upper;
+    for (; *word != '\0'; ++word)
+        upper += static_cast<char>(std::toupper(static_cast<unsigned char>(*word)));
+    return upper;
+}
+
+/* Each table target's reserved words in upper case, made once: every symbol is looked up. */
+const std::unordered_set<std::string> &reserved_set(const target &t) {
+    static const auto sets = [] {
+        std::vector<std::unordered_set<std::string>> made(TARGET_COUNT);
+        for (std::size_t i = 0; i < TARGET_COUNT; ++i)
+            for (const char *const *r = targets[i].reserved; *r != nullptr; ++r)
+                made[i].insert(upper_word(*r));
+        return made;
+    }();
+    return sets[static_cast<std::size_t>(&t - targets)];
+}
+
+} // namespace
+
 bool is_reserved(const target &t, const char *word) {
+    if (&t >= targets && &t < targets + TARGET_COUNT)
+        return reserved_set(t).count(upper_word(word)) != 0;
     for (const char *const *r = t.reserved; *r != nullptr; ++r)
         if (same_word(*r, word))
             return true;
