@@ -62,6 +62,12 @@ int convert_to_output(const target &t, const char *name) {
     if (!load_input(name, &file, &refusal))
         fail_with_usage(refusal);
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    /*
+     * A large file may name a line in four, so what is said goes out in
+     * blocks too, in the same order; it is flushed before any failure is told.
+     */
+    static char said[16 * 1024];
+    std::setvbuf(stderr, said, _IOFBF, sizeof said);
     diagnostics d{stderr, name == nullptr ? "<stdin>" : name};
     convert_status status = convert_file(file.bytes, file.size, t, stdout, d);
     if (status == convert_status::not_qelmar2)
