@@ -852,14 +852,14 @@ void check_here_in_items(line &l, const std::vector<std::vector<token>> &operand
                     "statement's");
 }
 
-std::string written_operands(line &l, const std::vector<token> &items) {
-    std::string out;
+void append_operands(line &l, const std::vector<token> &items, std::string &out) {
     const std::vector<std::vector<token>> &operands = split_operands(items);
     check_here_in_items(l, operands);
-    for (std::size_t i = 0; i < operands.size(); ++i)
-        out +=
-            (i > 0 ? "," : "") + written_operand(l, operands[i], is_byte_operand(l, operands, i));
-    return out;
+    for (std::size_t i = 0; i < operands.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += written_operand(l, operands[i], is_byte_operand(l, operands, i));
+    }
 }
 
 /* EX AF,AF': the file keeps the apostrophe as a byte that means nothing, or leaves it out. */
@@ -909,15 +909,21 @@ const std::vector<token> &meaningful(line &l, const std::vector<token> &items) {
 }
 
 /* The statement after the label field: mnemonic, tab, operands. */
-std::string written_statement(line &l, const std::vector<token> &items) {
+void append_statement(line &l, const std::vector<token> &items, std::string &out) {
     const std::vector<token> &operands = meaningful(l, items);
-    std::string mnemonic = mnemonic_for(l);
-    if (is_ex_af(l, operands))
-        return mnemonic + "\tAF,AF'";
-    std::string written = written_operands(l, operands);
-    if (l.mnemonic == MN_GLOBAL && !l.t.has_global)
-        return "; GLOBAL " + written;
-    return mnemonic + "\t" + written;
+    const std::string mnemonic = mnemonic_for(l);
+    if (is_ex_af(l, operands)) {
+        out += mnemonic;
+        out += "\tAF,AF'";
+        return;
+    }
+    if (l.mnemonic == MN_GLOBAL && !l.t.has_global) {
+        out += "; GLOBAL ";
+    } else {
+        out += mnemonic;
+        out += '\t';
+    }
+    append_operands(l, operands, out);
 }
 
 /* A record's tokens by their place: before the mnemonic, the mnemonic and its operands, the
@@ -1022,18 +1028,22 @@ std::string convert_line(const source_image &image, std::size_t p, const target 
     record_reader r = open_record(image, p);
     line l{image, t, findings, 0, symbols.values, symbols, p};
     std::string out;
-    if (is_labelled(image, p))
-        out += symbol_text(l, read_label(r)) + ":";
+    if (is_labelled(image, p)) {
+        out += symbol_text(l, read_label(r));
+        out += ':';
+    }
     if (tab_after_label(r))
         out += '\t';
     thread_local statement s;
     read_statement(r, l, s);
     std::string body = written_before(l, s.before);
+    body.reserve(96);
     if (s.has_mnemonic)
-        body += written_statement(l, s.operands);
-    if (s.has_comment)
-        body += std::string(s.tab_before_comment ? "\t" : "") + "; " +
-                shown(text_of(image, s.comment.text, s.comment.text_end));
+        append_statement(l, s.operands, body);
+    if (s.has_comment) {
+        body += s.tab_before_comment ? "\t; " : "; ";
+        body += shown(text_of(image, s.comment.text, s.comment.text_end));
+    }
     std::size_t first_line = 0;
     const bool again = defined_before(image, p, t, symbols, &first_line);
     if (again)
@@ -1049,7 +1059,8 @@ std::string convert_line(const source_image &image, std::size_t p, const target 
         return ".error\t; " + shown(out + body);
     if (has_error(findings))
         return out + ".error\t; " + shown(body);
-    return out + body;
+    out += body;
+    return out;
 }
 
 namespace {
