@@ -49,7 +49,10 @@ bool make_folder(const char *path) {
 
 std::FILE *create_new_file(const char *path) {
     int fd = _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-    return fd < 0 ? nullptr : _fdopen(fd, "wb");
+    std::FILE *file = fd < 0 ? nullptr : _fdopen(fd, "wb");
+    if (fd >= 0 && file == nullptr)
+        _close(fd);
+    return file;
 }
 
 /* Windows' own rename fails where the new name exists. */

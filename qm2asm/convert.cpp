@@ -103,9 +103,15 @@ bool is_cut_short(const source_image &image, unsigned index, const std::string &
     return name.size() < SYMBOL_NAME_SIZE && entry_of(image, index) + name.size() >= image.length;
 }
 
-std::string unnamed_symbol(line &l, unsigned index) {
+/* What a symbol without a name is written as. */
+std::string unnamed_text(unsigned index) {
     char number[16];
     std::snprintf(number, sizeof number, "QS%05u", index);
+    return number;
+}
+
+std::string unnamed_symbol(line &l, unsigned index) {
+    const std::string number = unnamed_text(index);
     const bool has_entry = entry_of(l.image, index) < l.image.length;
     say(l, false,
         "symbol " + std::to_string(index) +
@@ -133,10 +139,6 @@ std::string worked_out_symbol_text(line &l, unsigned index) {
 }
 
 const std::string &symbol_text(line &l, unsigned index) {
-    if (l.symbols.written_for != &l.t) {
-        l.symbols.written.clear();
-        l.symbols.written_for = &l.t;
-    }
     auto known = l.symbols.written.find(index);
     if (known == l.symbols.written.end()) {
         std::vector<finding> said;
@@ -995,19 +997,19 @@ void equ_value(const source_image &image, std::size_t p, const target &t,
         values[index] = v.lo;
 }
 
-/* The name that a label defines in the written source, by which two labels meet. */
+/*
+ * The name that a label defines in the written source, by which two labels
+ * meet: the text that symbol_text writes, without what is said of it.
+ */
 std::string defined_name(const source_image &image, const target &t, unsigned index) {
     const std::string name = stored_name(image, index);
-    return name.empty() ? "QS" + std::to_string(index) : written_name(t, name);
+    return name.empty() ? unnamed_text(index) : written_name(t, name);
 }
 
-/* The line that first defined the label of the record at p, where an earlier one did. */
-bool defined_before(const source_image &image, std::size_t p, const target &t,
-                    const file_symbols &symbols, std::size_t *first_line) {
-    if (symbols.first_definition.empty() || !is_labelled(image, p))
-        return false;
-    record_reader r = open_record(image, p);
-    const auto first = symbols.first_definition.find(defined_name(image, t, read_label(r)));
+/* The line that first defined `label`, the label of the record at p, where an earlier one did. */
+bool defined_before(std::size_t p, const std::string &label, const file_symbols &symbols,
+                    std::size_t *first_line) {
+    const auto first = symbols.first_definition.find(label);
     if (first == symbols.first_definition.end() || first->second.first == p)
         return false;
     *first_line = first->second.second;
@@ -1028,8 +1030,10 @@ std::string convert_line(const source_image &image, std::size_t p, const target 
     record_reader r = open_record(image, p);
     line l{image, t, findings, 0, symbols.values, symbols, p};
     std::string out;
+    const std::string *label = nullptr;
     if (is_labelled(image, p)) {
-        out += symbol_text(l, read_label(r));
+        label = &symbol_text(l, read_label(r));
+        out += *label;
         out += ':';
     }
     if (tab_after_label(r))
@@ -1045,11 +1049,11 @@ std::string convert_line(const source_image &image, std::size_t p, const target 
         body += shown(text_of(image, s.comment.text, s.comment.text_end));
     }
     std::size_t first_line = 0;
-    const bool again = defined_before(image, p, t, symbols, &first_line);
+    const bool again = label != nullptr && defined_before(p, *label, symbols, &first_line);
     if (again)
         say(l, true,
-            "the label " + out.substr(0, out.find(':')) + " is defined again: line " +
-                std::to_string(first_line) + " defined it first");
+            "the label " + *label + " is defined again: line " + std::to_string(first_line) +
+                " defined it first");
     /*
      * A line that cannot be written stops the assembler, with the line kept in
      * a comment; its label stays, for the lines that use it, unless it is the

@@ -55,14 +55,14 @@ struct file_symbols {
     /*
      * Each symbol's name as written for the target, and what is said of it,
      * worked out at its first use: a file names the same symbols on many
-     * lines.  It is filled as the lines are converted, for one target.
+     * lines.  It is filled as the lines are converted, so one file_symbols
+     * serves one target, as symbols_of makes it for one.
      */
     struct written_symbol {
         std::string text;
         std::vector<finding> said;
     };
     mutable std::unordered_map<unsigned, written_symbol> written = {};
-    mutable const target *written_for = nullptr;
 };
 
 /* The text of the record at offset p for the target, without its newline, and what is said of it.

@@ -45,9 +45,13 @@ void answer_question(int argc, char **argv) {
     std::exit(0);
 }
 
+/* qm2asm ASSEMBLER -d DIR FILE...: the form that writes into a folder. */
+bool is_folder_run(int argc, char **argv) {
+    return argc >= 3 && std::strcmp(argv[2], "-d") == 0;
+}
+
 const target &target_of(int argc, char **argv) {
-    const bool batch = argc >= 3 && std::strcmp(argv[2], "-d") == 0;
-    if (argc < 2 || (batch ? argc < 5 : argc > 3))
+    if (argc < 2 || (is_folder_run(argc, argv) ? argc < 5 : argc > 3))
         fail_with_usage(message::syntax_error);
     const target *t = find_target(argv[1]);
     if (t == nullptr)
@@ -81,10 +85,11 @@ void tell_refused(const std::string &what, message reason) {
     std::fprintf(stderr, "qm2asm: %s: %s\n", what.c_str(), message_text(reason));
 }
 
-void refuse(batch_file &f, message reason) {
+/* The file is refused for the reason, told with `what`: its input, or the file it could not be. */
+void refuse(batch_file &f, message reason, const std::string &what) {
     f.refused = true;
     f.reason = reason;
-    tell_refused(f.input, reason);
+    tell_refused(what, reason);
 }
 
 /* A file beside the final one that no other run is writing. */
@@ -118,12 +123,8 @@ void write_source(batch &b, batch_file &f, const loaded_file &file, const target
         if (!written)
             std::remove(temporary.c_str());
     }
-    if (!written) {
-        f.refused = true;
-        f.reason = message::cannot_write_file;
-        tell_refused(path, message::cannot_write_file);
-        return;
-    }
+    if (!written)
+        return refuse(f, message::cannot_write_file, path);
     f.named_lines = d.lines_named;
     std::fputs(said.c_str(), stderr);
 }
@@ -147,7 +148,7 @@ int convert_to_folder(const target &t, const char *folder, int count, char **nam
         if (b.files[i].refused)
             tell_refused(b.files[i].input + ": " + b.files[i].written, b.files[i].reason);
         else if (!load_input(b.files[i].input.c_str(), &files[i], &refusal))
-            refuse(b.files[i], refusal);
+            refuse(b.files[i], refusal, b.files[i].input);
     }
     const include_names includes = includes_of(b);
     for (std::size_t i = 0; i < b.files.size(); ++i) {
@@ -167,7 +168,7 @@ int main(int argc, char **argv) {
     use_binary_mode(stderr);
     answer_question(argc, argv);
     const target &t = target_of(argc, argv);
-    if (argc >= 5)
+    if (is_folder_run(argc, argv))
         return convert_to_folder(t, argv[3], argc - 4, argv + 4);
     return convert_to_output(t, argc < 3 ? nullptr : argv[2]);
 }

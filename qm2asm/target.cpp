@@ -128,18 +128,6 @@ const target targets[TARGET_COUNT] = {
     },
 };
 
-namespace {
-
-bool same_word(const char *a, const char *b) {
-    for (; *a != '\0' && *b != '\0'; ++a, ++b)
-        if (std::toupper(static_cast<unsigned char>(*a)) !=
-            std::toupper(static_cast<unsigned char>(*b)))
-            return false;
-    return *a == *b;
-}
-
-} // namespace
-
 const char *qm2asm_usage() {
     static const std::string usage = [] {
         std::string text = "usage: qm2asm ";
@@ -205,10 +193,5 @@ const std::unordered_set<std::string> &reserved_set(const target &t) {
 } // namespace
 
 bool is_reserved(const target &t, const char *word) {
-    if (&t >= targets && &t < targets + TARGET_COUNT)
-        return reserved_set(t).count(upper_word(word)) != 0;
-    for (const char *const *r = t.reserved; *r != nullptr; ++r)
-        if (same_word(*r, word))
-            return true;
-    return false;
+    return reserved_set(t).count(upper_word(word)) != 0;
 }

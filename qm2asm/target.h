@@ -63,7 +63,7 @@ extern const target targets[TARGET_COUNT];
 /* The target of the given name, or nullptr. */
 const target *find_target(const char *name);
 
-/* Whether the target reserves the word, compared without regard to case. */
+/* Whether the target, one of the table's, reserves the word, compared without regard to case. */
 bool is_reserved(const target &t, const char *word);
 
 /* qm2asm's usage line, without its newline: "usage: qm2asm pasmo|...|gnu-as [file | -d DIR

@@ -8,7 +8,8 @@ has) is tried as a symbol defined by EQU before its use and after it, and as
 a label before and after, in lines of every kind of operand.  A candidate is
 reserved where any of them is refused or gives other code than the name's
 value.  The check then compares the words measured with the table in
-qm2asm/target.cpp (tests/print_reserved), compared without regard to case.
+qm2asm/target.cpp (tests/print_reserved), compared without regard to case, and
+checks that the assembler tells names apart by their case, as qelmar2 does.
 
 Usage: tests/measure_reserved.py BUILD ASSEMBLER   (pasmo, z80asm or gnu-as)
        ... --print   prints the words measured, for the table
@@ -95,6 +96,15 @@ def measured(assembler):
     return reserved
 
 
+def tells_case_apart(assembler):
+    """Whether buf and BUF are two names to the assembler, as they are to qelmar2: qm2asm names
+    nothing for names that differ only in case, which holds only while this does."""
+    source = f"\tORG\t${ORIGIN:04X}\nbuf:\tEQU\t1\nBUF:\tEQU\t2\n\tDB\tbuf,BUF\n\tEND\n"
+    with tempfile.TemporaryDirectory(prefix="qm2asm-case-") as work:
+        made = assembled(assembler, source, work)
+    return made is not None and made.hex() == "0102"
+
+
 def main(argv):
     if len(argv) < 2:
         print(__doc__)
@@ -118,7 +128,9 @@ def main(argv):
         print(f"reserved: FAIL: {assembler} reserves, and the table lacks: {' '.join(missing)}")
     if extra:
         print(f"reserved: FAIL: the table reserves, and {assembler} takes: {' '.join(extra)}")
-    return 1 if missing or extra else 0
+    apart = tells_case_apart(assembler)
+    print(f"reserved: {assembler}: buf and BUF are " + ("two names" if apart else "FAIL: one name"))
+    return 1 if missing or extra or not apart else 0
 
 
 if __name__ == "__main__":

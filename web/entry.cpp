@@ -120,6 +120,57 @@ bool closed(std::FILE *out) {
 char listing_buffer[64 * 1024];
 char findings_buffer[4 * 1024];
 
+/*
+ * Converts into the two outputs, the source and the named lines, which name
+ * the file as d.file_name; a failure to write either is output_failed.
+ */
+convert_status converted(const unsigned char *file, std::size_t size, const target &t,
+                         diagnostics &d, const include_names *includes) {
+    std::FILE *out =
+        open_buffer(outputs[0], expected_listing(size), listing_buffer, sizeof listing_buffer);
+    std::FILE *err = open_buffer(outputs[1], 4096, findings_buffer, sizeof findings_buffer);
+    convert_status status = convert_status::output_failed;
+    d.err = err;
+    if (out != nullptr && err != nullptr)
+        status = convert_file(file, size, t, out, d, includes);
+    const bool source_written = out != nullptr && closed(out);
+    const bool named_written = err != nullptr && closed(err);
+    if (!(source_written && named_written) && status != convert_status::not_qelmar2)
+        status = convert_status::output_failed;
+    return status;
+}
+
+/*
+ * A run that converts many files into one folder, as qm2asm -d does: the
+ * front end names the folder and the files, reads and writes them, and tells
+ * the run what it could not read or write; the run decides the names, the
+ * INCLUDEs, the summary and the status.
+ */
+batch run;
+std::vector<std::string> run_inputs;
+bool run_planned;
+std::string run_text;
+
+/* The run, its files named and their clashes refused once all have been added. */
+batch &planned_run() {
+    if (!run_planned) {
+        run = plan_batch(run.folder, run_inputs);
+        run_planned = true;
+    }
+    return run;
+}
+
+batch_file *run_file(int i) {
+    batch &b = planned_run();
+    return i >= 0 && static_cast<std::size_t>(i) < b.files.size() ? &b.files[i] : nullptr;
+}
+
+/* A text for JavaScript to read, held until the next one. */
+const char *kept(const std::string &text) {
+    run_text = text;
+    return run_text.c_str();
+}
+
 } // namespace
 
 extern "C" {
@@ -163,18 +214,8 @@ EMSCRIPTEN_KEEPALIVE int qm2txt_convert(const unsigned char *file, std::size_t s
     const target *t = find_target(assembler);
     if (t == nullptr)
         return -1;
-    std::FILE *out =
-        open_buffer(outputs[0], expected_listing(size), listing_buffer, sizeof listing_buffer);
-    std::FILE *err = open_buffer(outputs[1], 4096, findings_buffer, sizeof findings_buffer);
-    convert_status status = convert_status::output_failed;
-    diagnostics d{err, file_name};
-    if (out != nullptr && err != nullptr)
-        status = convert_file(file, size, *t, out, d);
-    const bool source_written = out != nullptr && closed(out);
-    const bool named_written = err != nullptr && closed(err);
-    if (!(source_written && named_written) && status != convert_status::not_qelmar2)
-        status = convert_status::output_failed;
-    return static_cast<int>(status);
+    diagnostics d{nullptr, file_name};
+    return static_cast<int>(converted(file, size, *t, d, nullptr));
 }
 
 /* Whether qm2asm writes for the assembler of that name. */
@@ -252,34 +293,6 @@ EMSCRIPTEN_KEEPALIVE const char *qm2txt_usage(int program) {
     return program == 1 ? qm2asm_usage() : QM2TXT_USAGE;
 }
 
-/*
- * A run that converts many files into one folder, as qm2asm -d does: the
- * front end names the folder and the files, reads and writes them, and tells
- * the run what it could not read or write; the run decides the names, the
- * INCLUDEs, the summary and the status.
- */
-namespace {
-
-batch run;
-std::vector<std::string> run_inputs;
-bool run_planned;
-std::string run_text;
-
-batch_file *run_file(int i) {
-    if (!run_planned) {
-        run = plan_batch(run.folder, run_inputs);
-        run_planned = true;
-    }
-    return i >= 0 && static_cast<std::size_t>(i) < run.files.size() ? &run.files[i] : nullptr;
-}
-
-const char *kept(const std::string &text) {
-    run_text = text;
-    return run_text.c_str();
-}
-
-} // namespace
-
 EMSCRIPTEN_KEEPALIVE void qm2txt_batch_begin(const char *folder) {
     run = batch{folder, {}};
     run_inputs.clear();
@@ -337,31 +350,20 @@ EMSCRIPTEN_KEEPALIVE int qm2txt_batch_convert(int i, const unsigned char *file, 
     const target *t = find_target(assembler);
     if (f == nullptr || t == nullptr)
         return -1;
-    const include_names includes = includes_of(run);
+    const include_names includes = includes_of(planned_run());
     const std::string path = written_path(run, *f);
-    std::FILE *out =
-        open_buffer(outputs[0], expected_listing(size), listing_buffer, sizeof listing_buffer);
-    std::FILE *err = open_buffer(outputs[1], 4096, findings_buffer, sizeof findings_buffer);
-    convert_status status = convert_status::output_failed;
-    diagnostics d{err, path.c_str()};
-    if (out != nullptr && err != nullptr)
-        status = convert_file(file, size, *t, out, d, &includes);
-    const bool source_written = out != nullptr && closed(out);
-    const bool named_written = err != nullptr && closed(err);
-    if (!(source_written && named_written) && status != convert_status::not_qelmar2)
-        status = convert_status::output_failed;
+    diagnostics d{nullptr, path.c_str()};
+    const convert_status status = converted(file, size, *t, d, &includes);
     f->named_lines = d.lines_named;
     return static_cast<int>(status);
 }
 
 EMSCRIPTEN_KEEPALIVE const char *qm2txt_batch_summary() {
-    run_file(0);
-    return kept(batch_summary(run));
+    return kept(batch_summary(planned_run()));
 }
 
 EMSCRIPTEN_KEEPALIVE int qm2txt_batch_status() {
-    run_file(0);
-    return batch_status(run);
+    return batch_status(planned_run());
 }
 
 /* The names that the page gives what it writes: a file's written name without .asm, a folder's. */
