@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 
 #include "format/number.h"
 #include "format/statement.h"
@@ -36,16 +38,20 @@ std::string hex_byte(unsigned c) {
     return std::string("0x") + HEX_DIGITS[c >> 4 & 0xF] + HEX_DIGITS[c & 0xF];
 }
 
-/* A text from the file, with the bytes that a terminal or an assembler would act on as \xNN. */
-std::string shown(const std::string &bytes) {
+/* Appends bytes from the file, with those that a terminal or an assembler would act on as \xNN. */
+void append_shown(const char *bytes, std::size_t count, std::string &out) {
     std::size_t plain = 0;
-    while (plain < bytes.size() && !acts_on_terminal(static_cast<unsigned char>(bytes[plain])))
+    while (plain < count && !acts_on_terminal(static_cast<unsigned char>(bytes[plain])))
         ++plain;
-    if (plain == bytes.size())
-        return bytes;
-    std::string text = bytes.substr(0, plain);
-    for (unsigned char c : bytes.substr(plain))
-        visible_char(c, [&text](unsigned b) { text += static_cast<char>(b); });
+    out.append(bytes, plain);
+    for (std::size_t i = plain; i < count; ++i)
+        visible_char(static_cast<unsigned char>(bytes[i]),
+                     [&out](unsigned b) { out += static_cast<char>(b); });
+}
+
+std::string shown(const std::string &bytes) {
+    std::string text;
+    append_shown(bytes.data(), bytes.size(), text);
     return text;
 }
 
@@ -216,8 +222,8 @@ std::string value_string(line &l, const std::string &chars) {
 }
 
 bool defined_later(const line &l, unsigned index) {
-    auto defined = l.symbols.defined_at.find(index);
-    return defined != l.symbols.defined_at.end() && defined->second > l.at;
+    const std::vector<symbol_label> &labels = l.symbols.labels;
+    return index < labels.size() && labels[index].at != NOT_LABELLED && labels[index].at > l.at;
 }
 
 /* Whether node n uses a symbol that is defined later in the file, by a value not known here. */
@@ -227,7 +233,7 @@ bool uses_unknown_later_symbol(const line &l, const expr_tree &tree, int n,
     if (x.kind == node_kind::leaf) {
         const token &k = items[x.item];
         return k.kind == token_kind::symbol && defined_later(l, k.value) &&
-               l.values.count(k.value) == 0;
+               value_of_symbol(l.values, k.value) == nullptr;
     }
     if (x.kind == node_kind::binary && uses_unknown_later_symbol(l, tree, x.right, items))
         return true;
@@ -241,17 +247,16 @@ bool uses_unknown_later_symbol(const line &l, const expr_tree &tree, int n,
  * GNU as refuses it negative in a byte, in a product, or added to $.
  */
 bool write_later_symbol(const line &l, unsigned index, std::string &out) {
-    auto known = l.values.find(index);
-    if (!defined_later(l, index) || known == l.values.end())
+    const long long *known = value_of_symbol(l.values, index);
+    if (!defined_later(l, index) || known == nullptr)
         return false;
     /* The exact value, which every later step works on as it would on the symbol's. */
-    long long v = known->second;
+    long long v = *known;
     out += v < 0 ? "(0-" + std::to_string(-v) + ")" : std::to_string(v);
     return true;
 }
 
-void write_leaf(line &l, const std::vector<token> &items, std::size_t item, std::string &out) {
-    const token &k = items[item];
+void write_leaf(line &l, const token &k, std::string &out) {
     if (k.kind == token_kind::number)
         return append_number(k.code, static_cast<std::uint16_t>(k.value), out);
     if (k.kind == token_kind::symbol) {
@@ -339,8 +344,12 @@ void check_mode_or_restart(line &l, const expr_tree &tree, const std::vector<tok
                 (l.mnemonic == MN_IM ? "interrupt mode (0 to 2)" : "restart ($00 to $38, by 8)"));
 }
 
-leaf_writer leaves(line &l, const std::vector<token> &items) {
-    return [&l, &items](std::size_t item, std::string &out) { write_leaf(l, items, item, out); };
+void write_leaf_of_line(void *l, const token &k, std::string &out) {
+    write_leaf(*static_cast<line *>(l), k, out);
+}
+
+leaf_writer leaves(line &l) {
+    return leaf_writer{write_leaf_of_line, &l};
 }
 
 /* A word operator's spelling keeps its spaces; a message does not show them at an end. */
@@ -352,8 +361,7 @@ std::string without_outer_spaces(const std::string &text) {
 }
 
 /* Tokens that are no expression are written one by one, in the target's spelling. */
-std::string written_as_they_stand(line &l, const std::vector<token> &items) {
-    std::string out;
+void append_as_they_stand(line &l, const std::vector<token> &items, std::string &out) {
     for (std::size_t i = 0; i < items.size(); ++i) {
         binary_op op;
         if (binary_op_of(items[i], &op)) {
@@ -364,37 +372,42 @@ std::string written_as_they_stand(line &l, const std::vector<token> &items) {
         } else if (items[i].kind == token_kind::operator_char) {
             out += operator_char(items[i].code);
         } else {
-            write_leaf(l, items, i, out);
+            write_leaf(l, items[i], out);
         }
     }
-    return out;
 }
 
-/* The additive nodes from (IX+a-b...)'s first operator to its last; empty unless IX or IY leads. */
-std::vector<const expr_node *> index_chain(const expr_tree &tree, int n,
-                                           const std::vector<token> &items) {
-    std::vector<const expr_node *> chain;
+/* The additive nodes of an index, from (IX+a-b...)'s first operator to its last. */
+using term_chain = std::vector<const expr_node *>;
+
+/* The chain of node n into `chain`; it is left empty unless IX or IY leads. */
+void index_chain(const expr_tree &tree, int n, const std::vector<token> &items, term_chain &chain) {
     const expr_node *x = &tree.nodes[static_cast<std::size_t>(n)];
     while (x->kind == node_kind::binary &&
            (x->op == binary_op::plus || x->op == binary_op::minus)) {
-        chain.insert(chain.begin(), x);
+        chain.push_back(x);
         x = &tree.nodes[static_cast<std::size_t>(x->left)];
     }
     bool indexed = x->kind == node_kind::leaf &&
                    (is_operand(items[x->item], OP_IX) || is_operand(items[x->item], OP_IY));
-    return indexed ? chain : std::vector<const expr_node *>{};
+    if (!indexed)
+        chain.clear();
+    std::reverse(chain.begin(), chain.end());
 }
 
 bool fits_displacement(int d) {
     return d >= -128 && d <= 127;
 }
 
-/* The index operand (IX+d) or (IY+d), if the tree is one: its chain of terms after IX or IY. */
-std::vector<const expr_node *> index_terms(const expr_tree &tree, const std::vector<token> &items) {
+/*
+ * The index operand (IX+d) or (IY+d), if the tree is one: its chain of terms
+ * after IX or IY, worked out once an operand; empty for any other operand.
+ */
+void index_terms(const expr_tree &tree, const std::vector<token> &items, term_chain &chain) {
+    chain.clear();
     const expr_node &root = tree.nodes[static_cast<std::size_t>(tree.root)];
-    if (root.kind != node_kind::group)
-        return {};
-    return index_chain(tree, root.left, items);
+    if (root.kind == node_kind::group)
+        index_chain(tree, root.left, items, chain);
 }
 
 bool holds_here_anywhere(const expr_tree &tree, int n, const std::vector<token> &items) {
@@ -426,8 +439,8 @@ bool displacement_range(const line &l, const expr_tree &tree,
  * an error where its value is known, in 16 bits, and a warning where it is
  * not known here and may not fit.
  */
-void check_displacement(line &l, const expr_tree &tree, const std::vector<token> &items) {
-    std::vector<const expr_node *> chain = index_terms(tree, items);
+void check_displacement(line &l, const expr_tree &tree, const std::vector<token> &items,
+                        const term_chain &chain) {
     value_range d{};
     if (chain.empty() || !displacement_range(l, tree, chain, items, &d))
         return;
@@ -482,10 +495,9 @@ std::string here_plus_value(const line &l, const expr_tree &tree, const std::vec
     if (!l.t.here_only_added || !holds_here_anywhere(tree, tree.root, items) ||
         !here_in_sums(tree, tree.root, items, 1, &count) || count != 1)
         return "";
-    symbol_values at_zero = l.values;
-    at_zero[HERE_KEY] = 0;
+    const long long zero = 0;
     value_range k{};
-    if (!range_of(tree, tree.root, items, at_zero, &k) || k.lo != k.hi ||
+    if (!range_of(tree, tree.root, items, l.values, &k, &zero) || k.lo != k.hi ||
         (k.lo >= -32768 && k.lo <= 32767))
         return "";
     int v = static_cast<std::int16_t>(static_cast<std::uint16_t>(k.lo & 0xFFFF));
@@ -519,14 +531,20 @@ bool is_byte_register_or_memory(const std::vector<token> &operand) {
             is_operand(operand[1], OP_IY));
 }
 
-bool is_byte_operand(const line &l, const std::vector<std::vector<token>> &operands,
-                     std::size_t i) {
+/* A statement's operands: the first `count` of the vectors, which are kept from line to line. */
+struct operand_list {
+    std::vector<std::vector<token>> operands;
+    std::size_t count;
+};
+
+bool is_byte_operand(const line &l, const operand_list &list, std::size_t i) {
+    const std::vector<std::vector<token>> &operands = list.operands;
     if (l.mnemonic == MN_DB || l.mnemonic == MN_DEFB)
         return true;
     bool arithmetic = l.mnemonic >= MN_ADD && l.mnemonic <= MN_CP;
-    if (operands.size() == 2 && i == 1 && (l.mnemonic == MN_LD || arithmetic))
+    if (list.count == 2 && i == 1 && (l.mnemonic == MN_LD || arithmetic))
         return is_byte_register_or_memory(operands[0]);
-    return operands.size() == 1 && arithmetic;
+    return list.count == 1 && arithmetic;
 }
 
 /* A byte takes 0 to 255, and -128 to -1 as 16 bits read them. */
@@ -536,7 +554,7 @@ bool fits_byte(long long v) {
 }
 
 /* A value that fits no byte is named, never cut to its low byte. */
-void check_byte(line &l, const std::string &written, const expr_tree &tree,
+void check_byte(line &l, std::string_view written, const expr_tree &tree,
                 const std::vector<token> &items) {
     value_range v{};
     const expr_node &root = tree.nodes[static_cast<std::size_t>(tree.root)];
@@ -545,11 +563,13 @@ void check_byte(line &l, const std::string &written, const expr_tree &tree,
     if (v.lo == v.hi) {
         if (!fits_byte(v.lo))
             say(l, true,
-                "the value " + std::to_string(v.lo) + " of " + written + " does not fit in a byte");
+                "the value " + std::to_string(v.lo) + " of " + std::string(written) +
+                    " does not fit in a byte");
     } else if (v.lo < -128 || v.hi > 0xFF) {
         say(l, false,
-            written + " may not fit in a byte: the value of a label, $ or a symbol without EQU "
-                      "is not known here");
+            std::string(written) +
+                " may not fit in a byte: the value of a label, $ or a symbol without EQU "
+                "is not known here");
     }
 }
 
@@ -560,8 +580,7 @@ void check_byte(line &l, const std::string &written, const expr_tree &tree,
  * displacement as it stands stays as it is written.
  */
 std::string known_displacement(const line &l, const expr_tree &tree,
-                               const std::vector<token> &items) {
-    std::vector<const expr_node *> chain = index_terms(tree, items);
+                               const std::vector<token> &items, const term_chain &chain) {
     value_range d{};
     if (chain.empty() || !displacement_range(l, tree, chain, items, &d) || d.lo != d.hi)
         return "";
@@ -601,8 +620,8 @@ std::string bare_index(const line &l, const expr_tree &tree, const std::vector<t
  * parentheses, their signs turned where the first is a minus.
  */
 bool write_index_as_one_displacement(line &l, const expr_tree &tree,
-                                     const std::vector<token> &items, std::string &out) {
-    std::vector<const expr_node *> chain = index_terms(tree, items);
+                                     const std::vector<token> &items, const term_chain &chain,
+                                     std::string &out) {
     if (chain.size() < 2)
         return false;
     out += std::string("(") +
@@ -613,7 +632,7 @@ bool write_index_as_one_displacement(line &l, const expr_tree &tree,
         bool minus = (x->op == binary_op::minus) != turned;
         if (x != chain[0])
             out += minus ? "-" : "+";
-        write_right_operand(tree, x->right, binary_op::minus, items, l.t, leaves(l, items), out);
+        write_right_operand(tree, x->right, binary_op::minus, items, l.t, leaves(l), out);
     }
     out += "))";
     return true;
@@ -621,12 +640,12 @@ bool write_index_as_one_displacement(line &l, const expr_tree &tree,
 
 std::string describe(line &l, const expr_tree &tree, const std::vector<token> &items) {
     std::string text;
-    describe_expression(tree, items, l.t, leaves(l, items), text);
+    describe_expression(tree, items, l.t, leaves(l), text);
     return text;
 }
 
 /* Names the operand where the target and a reading from left to right group it otherwise. */
-void check_order(line &l, const std::string &written, const expr_tree &read,
+void check_order(line &l, std::string_view written, const expr_tree &read,
                  const std::vector<token> &items) {
     /* With one binary operator at most, every order of binding reads the tokens alike. */
     std::size_t operators = 0;
@@ -642,8 +661,8 @@ void check_order(line &l, const std::string &written, const expr_tree &read,
     bool numbers = value_of(read, items, &a) && value_of(ltr, items, &b);
     if (numbers && a == b)
         return;
-    std::string text =
-        std::string(l.t.name) + " reads " + written + " as " + describe(l, read, items);
+    std::string text = std::string(l.t.name) + " reads " + std::string(written) + " as " +
+                       describe(l, read, items);
     /* Both readings as the user would write them, so that parentheses can say which is meant. */
     text += (numbers ? " = " + std::to_string(a) : "") + "; from left to right it is " +
             describe(l, ltr, items) + (numbers ? " = " + std::to_string(b) : "");
@@ -662,14 +681,15 @@ const expr_node &first_leaf(const expr_tree &tree, int n) {
  * (IX...) or (IY...) that is no index register plus or minus a displacement,
  * (IX-0 OR 1) or (IX*2), means no instruction that the targets agree on.
  */
-void check_index_shape(line &l, const expr_tree &tree, const std::vector<token> &items) {
+void check_index_shape(line &l, const expr_tree &tree, const std::vector<token> &items,
+                       const term_chain &chain) {
     const expr_node &root = tree.nodes[static_cast<std::size_t>(tree.root)];
     if (root.kind != node_kind::group)
         return;
     const token &first = items[first_leaf(tree, root.left).item];
     bool indexed = is_operand(first, OP_IX) || is_operand(first, OP_IY);
     const expr_node &inner = tree.nodes[static_cast<std::size_t>(root.left)];
-    if (indexed && inner.kind != node_kind::leaf && index_terms(tree, items).empty())
+    if (indexed && inner.kind != node_kind::leaf && chain.empty())
         say(l, true,
             std::string("the index (") + operand_text(first.code) +
                 "...) is no index register plus or minus a displacement");
@@ -688,27 +708,30 @@ void check_relative_jump(line &l, const expr_tree &tree, const std::vector<token
 }
 
 /* What is said of an operand before it is written: each check names what it finds. */
-void check_operand(line &l, const expr_tree &tree, const std::vector<token> &items) {
+void check_operand(line &l, const expr_tree &tree, const std::vector<token> &items,
+                   const term_chain &chain) {
     check_mod(l, tree, items);
     check_division(l, tree, items);
-    check_displacement(l, tree, items);
+    check_displacement(l, tree, items, chain);
     check_here(l, tree, items);
     check_mode_or_restart(l, tree, items);
-    check_index_shape(l, tree, items);
+    check_index_shape(l, tree, items, chain);
     check_relative_jump(l, tree, items);
 }
 
 /* The first certain rewrite that takes the operand, or the expression as the target reads it. */
-std::string rewritten(line &l, const expr_tree &tree, const std::vector<token> &items) {
-    std::string out = bare_index(l, tree, items);
-    if (out.empty())
-        out = known_displacement(l, tree, items);
-    if (out.empty())
-        out = here_plus_value(l, tree, items);
-    if (out.empty() &&
-        !(l.t.index_minus_groups_the_rest && write_index_as_one_displacement(l, tree, items, out)))
-        write_expression(tree, items, l.t, leaves(l, items), out);
-    return out;
+void append_rewritten(line &l, const expr_tree &tree, const std::vector<token> &items,
+                      const term_chain &chain, std::string &out) {
+    std::string text = bare_index(l, tree, items);
+    if (text.empty())
+        text = known_displacement(l, tree, items, chain);
+    if (text.empty())
+        text = here_plus_value(l, tree, items);
+    if (!text.empty())
+        out += text;
+    else if (!(l.t.index_minus_groups_the_rest &&
+               write_index_as_one_displacement(l, tree, items, chain, out)))
+        write_expression(tree, items, l.t, leaves(l), out);
 }
 
 /*
@@ -725,29 +748,39 @@ bool is_known_mode_or_restart(const line &l, const expr_tree &tree, const std::v
     return true;
 }
 
-std::string written_expression(line &l, const std::vector<token> &items, bool byte) {
+void append_expression(line &l, const std::vector<token> &items, bool byte, std::string &out) {
     thread_local expr_tree tree;
+    const std::size_t start = out.size();
     if (!parse_expression(items, l.t.binding, &tree)) {
-        std::string out = written_as_they_stand(l, items);
-        std::string text = without_outer_spaces(out);
-        say(l, false, "the operand " + text + " is not one expression: written as it stands");
-        return out;
+        append_as_they_stand(l, items, out);
+        say(l, false,
+            "the operand " + without_outer_spaces(out.substr(start)) +
+                " is not one expression: written as it stands");
+        return;
     }
-    check_operand(l, tree, items);
-    std::string out = rewritten(l, tree, items);
-    check_order(l, out, tree, items);
+    thread_local term_chain chain;
+    index_terms(tree, items, chain);
+    check_operand(l, tree, items, chain);
+    append_rewritten(l, tree, items, chain, out);
+    const std::string_view written(out.data() + start, out.size() - start);
+    check_order(l, written, tree, items);
     if (byte)
-        check_byte(l, out, tree, items);
+        check_byte(l, written, tree, items);
     long long value = 0;
-    if (is_known_mode_or_restart(l, tree, items, &value))
-        return std::to_string(value);
+    if (is_known_mode_or_restart(l, tree, items, &value)) {
+        out.resize(start);
+        out += std::to_string(value);
+        return;
+    }
     /* A symbol written as its negative value, alone, is no memory operand: (0-7) is 0-7. */
     const expr_node &root = tree.nodes[static_cast<std::size_t>(tree.root)];
-    if (root.kind == node_kind::leaf && out.compare(0, 3, "(0-") == 0)
-        out = out.substr(1, out.size() - 2);
-    if (l.t.paren_first_is_memory && root.kind != node_kind::group && !out.empty() && out[0] == '(')
-        out = "+" + out;
-    return out;
+    if (root.kind == node_kind::leaf && out.compare(start, 3, "(0-") == 0) {
+        out.erase(start, 1);
+        out.pop_back();
+    }
+    if (l.t.paren_first_is_memory && root.kind != node_kind::group && out.size() > start &&
+        out[start] == '(')
+        out.insert(start, 1, '+');
 }
 
 bool is_data_string_directive(unsigned mnemonic) {
@@ -784,19 +817,18 @@ std::string included(line &l, const std::string &name) {
     return quoted(name);
 }
 
-std::string written_operand(line &l, const std::vector<token> &items, bool byte) {
+void append_operand(line &l, const std::vector<token> &items, bool byte, std::string &out) {
     bool string = items.size() == 1 && items[0].kind == token_kind::string;
     if (string && is_data_string_directive(l.mnemonic))
-        return data_string(string_chars(l, items[0]));
-    if (string && l.mnemonic == MN_INCLUDE)
-        return included(l, string_chars(l, items[0]));
-    if (items.empty()) {
+        out += data_string(string_chars(l, items[0]));
+    else if (string && l.mnemonic == MN_INCLUDE)
+        out += included(l, string_chars(l, items[0]));
+    else if (items.empty())
         say(l, false, "an operand is empty: written as it stands");
-        return "";
-    }
-    if (is_plain_register(items))
-        return operand_text(items[0].code);
-    return written_expression(l, items, byte);
+    else if (is_plain_register(items))
+        out += operand_text(items[0].code);
+    else
+        append_expression(l, items, byte, out);
 }
 
 bool is_comma(const token &k) {
@@ -805,13 +837,15 @@ bool is_comma(const token &k) {
 
 /*
  * The operands, split at the commas outside parentheses.  The vectors are
- * kept from line to line, so that a line of as many operands as the one
- * before allocates none; the result holds until the next line's split.
+ * kept from line to line, so that a line allocates none once a line before
+ * had as many operands, as long; the result holds until the next line's split.
  */
-const std::vector<std::vector<token>> &split_operands(const std::vector<token> &items) {
-    thread_local std::vector<std::vector<token>> operands;
-    std::size_t count = 0;
-    auto start_operand = [&count]() {
+const operand_list &split_operands(const std::vector<token> &items) {
+    thread_local operand_list list{{}, 0};
+    std::vector<std::vector<token>> &operands = list.operands;
+    std::size_t &count = list.count;
+    count = 0;
+    auto start_operand = [&operands, &count]() {
         if (operands.size() <= count)
             operands.emplace_back();
         operands[count++].clear();
@@ -827,8 +861,7 @@ const std::vector<std::vector<token>> &split_operands(const std::vector<token> &
         else
             operands[count - 1].push_back(k);
     }
-    operands.resize(count);
-    return operands;
+    return list;
 }
 
 bool holds_here(const std::vector<token> &operand) {
@@ -843,11 +876,11 @@ bool is_data_directive(unsigned mnemonic) {
 }
 
 /* $ means the statement's address in every item; a target that reads it otherwise is told. */
-void check_here_in_items(line &l, const std::vector<std::vector<token>> &operands) {
+void check_here_in_items(line &l, const operand_list &list) {
     if (!l.t.here_is_the_items_address || !is_data_directive(l.mnemonic))
         return;
-    for (std::size_t i = 1; i < operands.size(); ++i)
-        if (holds_here(operands[i]))
+    for (std::size_t i = 1; i < list.count; ++i)
+        if (holds_here(list.operands[i]))
             say(l, false,
                 std::string(l.t.name) +
                     " reads $ in an item after the first as that item's own address, not the "
@@ -855,12 +888,12 @@ void check_here_in_items(line &l, const std::vector<std::vector<token>> &operand
 }
 
 void append_operands(line &l, const std::vector<token> &items, std::string &out) {
-    const std::vector<std::vector<token>> &operands = split_operands(items);
-    check_here_in_items(l, operands);
-    for (std::size_t i = 0; i < operands.size(); ++i) {
+    const operand_list &list = split_operands(items);
+    check_here_in_items(l, list);
+    for (std::size_t i = 0; i < list.count; ++i) {
         if (i > 0)
             out += ',';
-        out += written_operand(l, operands[i], is_byte_operand(l, operands, i));
+        append_operand(l, list.operands[i], is_byte_operand(l, list, i), out);
     }
 }
 
@@ -870,7 +903,7 @@ bool is_ex_af(const line &l, const std::vector<token> &items) {
            is_comma(items[1]) && is_operand(items[2], OP_AF);
 }
 
-std::string mnemonic_for(line &l) {
+const char *mnemonic_for(line &l) {
     if (l.mnemonic == MN_SHIFT) {
         say(l, false,
             std::string("??? is written as ") + l.t.shift +
@@ -913,7 +946,7 @@ const std::vector<token> &meaningful(line &l, const std::vector<token> &items) {
 /* The statement after the label field: mnemonic, tab, operands. */
 void append_statement(line &l, const std::vector<token> &items, std::string &out) {
     const std::vector<token> &operands = meaningful(l, items);
-    const std::string mnemonic = mnemonic_for(l);
+    const char *mnemonic = mnemonic_for(l);
     if (is_ex_af(l, operands)) {
         out += mnemonic;
         out += "\tAF,AF'";
@@ -961,40 +994,66 @@ void read_statement(record_reader &r, line &l, statement &s) {
 }
 
 /* A number, string or operator before the mnemonic has no place that an assembler reads. */
-std::string written_before(line &l, const std::vector<token> &before) {
+void append_before(line &l, const std::vector<token> &before, std::string &out) {
     const std::vector<token> &kept = meaningful(l, before);
     if (kept.empty())
-        return "";
+        return;
     say(l, true, "the line holds a number, string or operator before its mnemonic");
-    return written_as_they_stand(l, kept);
+    append_as_they_stand(l, kept, out);
 }
 
 /*
- * Takes in the value of the symbol that the record's EQU gives, where the
- * symbol is labelled once in the file and the value is known exactly.
+ * The records that give a symbol its value by EQU, where no other record
+ * labels the symbol, in the file's order; `labels` counts each symbol's
+ * labels, up to 2.
  */
-void equ_value(const source_image &image, std::size_t p, const target &t,
-               const std::map<unsigned, int> &labelled, file_symbols &symbols) {
+std::vector<std::size_t> equ_records(const source_image &image, const target &t,
+                                     const std::vector<unsigned char> &labels,
+                                     file_symbols &symbols) {
+    std::vector<std::size_t> records;
+    std::vector<finding> ignored;
+    walk_records(image, [&](std::size_t p) {
+        if (!is_labelled(image, p))
+            return true;
+        record_reader r = open_record(image, p);
+        line l{image, t, ignored, 0, symbols.values, symbols, p};
+        thread_local statement s;
+        if (labels[read_label(r)] != 1)
+            return true;
+        read_statement(r, l, s);
+        if (s.has_mnemonic && l.mnemonic == MN_EQU)
+            records.push_back(p);
+        return true;
+    });
+    return records;
+}
+
+/*
+ * Takes in the value of the symbol that the EQU of the record at p gives,
+ * where it is known exactly; returns whether it did.
+ */
+bool equ_value(const source_image &image, std::size_t p, const target &t, file_symbols &symbols) {
     symbol_values &values = symbols.values;
-    if (!is_labelled(image, p))
-        return;
     record_reader r = open_record(image, p);
     unsigned index = read_label(r);
+    if (value_of_symbol(values, index) != nullptr)
+        return false;
     std::vector<finding> ignored;
     line l{image, t, ignored, 0, values, symbols, p};
     thread_local statement s;
     read_statement(r, l, s);
-    if (!s.has_mnemonic || l.mnemonic != MN_EQU || labelled.at(index) != 1 || values.count(index))
-        return;
-    std::vector<token> items;
+    thread_local std::vector<token> items;
+    items.clear();
     for (const token &k : s.operands)
         if (k.kind != token_kind::nothing)
             items.push_back(k);
-    expr_tree tree;
+    thread_local expr_tree tree;
     value_range v{};
-    if (parse_expression(items, t.binding, &tree) && range_of(tree, tree.root, items, values, &v) &&
-        v.lo == v.hi)
-        values[index] = v.lo;
+    if (!parse_expression(items, t.binding, &tree) ||
+        !range_of(tree, tree.root, items, values, &v) || v.lo != v.hi)
+        return false;
+    give_value(values, index, v.lo);
+    return true;
 }
 
 /*
@@ -1006,13 +1065,13 @@ std::string defined_name(const source_image &image, const target &t, unsigned in
     return name.empty() ? unnamed_text(index) : written_name(t, name);
 }
 
-/* The line that first defined `label`, the label of the record at p, where an earlier one did. */
-bool defined_before(std::size_t p, const std::string &label, const file_symbols &symbols,
+/* The line that first defined the label of the record at p, where an earlier record did. */
+bool defined_before(std::size_t p, unsigned index, const file_symbols &symbols,
                     std::size_t *first_line) {
-    const auto first = symbols.first_definition.find(label);
-    if (first == symbols.first_definition.end() || first->second.first == p)
+    const symbol_label &label = symbols.labels[index];
+    if (label.name_at == p)
         return false;
-    *first_line = first->second.second;
+    *first_line = label.name_line;
     return true;
 }
 
@@ -1023,16 +1082,16 @@ bool has_error(const std::vector<finding> &findings) {
     return false;
 }
 
-} // namespace
-
-std::string convert_line(const source_image &image, std::size_t p, const target &t,
-                         std::vector<finding> &findings, const file_symbols &symbols) {
+void append_line(const source_image &image, std::size_t p, const target &t,
+                 std::vector<finding> &findings, const file_symbols &symbols, std::string &out) {
     record_reader r = open_record(image, p);
     line l{image, t, findings, 0, symbols.values, symbols, p};
-    std::string out;
+    const std::size_t start = out.size();
     const std::string *label = nullptr;
+    unsigned index = 0;
     if (is_labelled(image, p)) {
-        label = &symbol_text(l, read_label(r));
+        index = read_label(r);
+        label = &symbol_text(l, index);
         out += *label;
         out += ':';
     }
@@ -1040,16 +1099,18 @@ std::string convert_line(const source_image &image, std::size_t p, const target 
         out += '\t';
     thread_local statement s;
     read_statement(r, l, s);
-    std::string body = written_before(l, s.before);
-    body.reserve(96);
+    const std::size_t body = out.size();
+    append_before(l, s.before, out);
     if (s.has_mnemonic)
-        append_statement(l, s.operands, body);
+        append_statement(l, s.operands, out);
     if (s.has_comment) {
-        body += s.tab_before_comment ? "\t; " : "; ";
-        body += shown(text_of(image, s.comment.text, s.comment.text_end));
+        out += s.tab_before_comment ? "\t; " : "; ";
+        std::size_t count = 0;
+        const unsigned char *text = span_at(image, s.comment.text, s.comment.text_end, &count);
+        append_shown(reinterpret_cast<const char *>(text), count, out);
     }
     std::size_t first_line = 0;
-    const bool again = label != nullptr && defined_before(p, *label, symbols, &first_line);
+    const bool again = label != nullptr && defined_before(p, index, symbols, &first_line);
     if (again)
         say(l, true,
             "the label " + *label + " is defined again: line " + std::to_string(first_line) +
@@ -1059,58 +1120,100 @@ std::string convert_line(const source_image &image, std::size_t p, const target 
      * a comment; its label stays, for the lines that use it, unless it is the
      * label that is defined again.
      */
-    if (again)
-        return ".error\t; " + shown(out + body);
-    if (has_error(findings))
-        return out + ".error\t; " + shown(body);
-    out += body;
+    const std::size_t kept = again ? start : body;
+    if (again || has_error(findings)) {
+        const std::string text = shown(out.substr(kept));
+        out.resize(kept);
+        out += ".error\t; ";
+        out += text;
+    }
+}
+
+} // namespace
+
+std::string convert_line(const source_image &image, std::size_t p, const target &t,
+                         std::vector<finding> &findings, const file_symbols &symbols) {
+    std::string out;
+    append_line(image, p, t, findings, symbols, out);
     return out;
 }
 
 namespace {
 
-void tell(diagnostics &d, std::size_t number, const std::vector<finding> &findings) {
+/* Appends what is said of line `number` to `text`, in the form FILE:LINE: message. */
+void tell(diagnostics &d, std::size_t number, const std::vector<finding> &findings,
+          std::string &text) {
     if (findings.empty())
         return;
     ++d.lines_named;
     for (const finding &f : findings) {
-        const std::string text = std::string(d.file_name) + ":" + std::to_string(number) + ": " +
-                                 (f.error ? "error" : "warning") + ": " + f.text + "\n";
-        if (d.err != nullptr)
-            std::fputs(text.c_str(), d.err);
-        else
-            *d.kept += text;
+        text += d.file_name;
+        text += ':';
+        text += std::to_string(number);
+        text += f.error ? ": error: " : ": warning: ";
+        text += f.text;
+        text += '\n';
     }
+}
+
+/* Takes in the label of the record at p, the file's line `number`. */
+void take_label(const source_image &image, const target &t, std::size_t p, std::size_t number,
+                std::unordered_map<std::string, symbol_label> &first_of_name,
+                std::vector<unsigned char> &count, file_symbols &symbols) {
+    record_reader r = open_record(image, p);
+    unsigned index = read_label(r);
+    if (index >= count.size()) {
+        count.resize(index + 1);
+        symbols.labels.resize(index + 1);
+    }
+    count[index] = static_cast<unsigned char>(std::min(count[index] + 1, 2));
+    symbol_label &label = symbols.labels[index];
+    if (label.at != NOT_LABELLED)
+        return;
+    /* Two symbols written under one name meet: the first record that defines the name is kept. */
+    symbol_label first{p, p, number};
+    label = first_of_name.emplace(defined_name(image, t, index), first).first->second;
+    label.at = p;
 }
 
 file_symbols symbols_of(const source_image &image, const target &t) {
     file_symbols symbols;
-    std::map<unsigned, int> labelled;
+    std::unordered_map<std::string, symbol_label> first_of_name;
+    std::vector<unsigned char> count;
     std::size_t number = 0;
     walk_records(image, [&](std::size_t p) {
         ++number;
-        if (is_labelled(image, p)) {
-            record_reader r = open_record(image, p);
-            unsigned index = read_label(r);
-            ++labelled[index];
-            symbols.defined_at.emplace(index, p);
-            symbols.first_definition.emplace(defined_name(image, t, index),
-                                             std::make_pair(p, number));
-        }
+        if (is_labelled(image, p))
+            take_label(image, t, p, number, first_of_name, count, symbols);
         return true;
     });
-    const symbol_values &values = symbols.values;
+    const std::vector<std::size_t> equs = equ_records(image, t, count, symbols);
     /* Each pass takes in the EQUs whose symbols the one before worked out. */
     for (int pass = 0; pass < 4; ++pass) {
-        std::size_t known = values.size();
-        walk_records(image, [&](std::size_t p) {
-            equ_value(image, p, t, labelled, symbols);
-            return true;
-        });
-        if (values.size() == known)
+        bool more = false;
+        for (std::size_t p : equs)
+            more = equ_value(image, p, t, symbols) || more;
+        if (!more)
             break;
     }
     return symbols;
+}
+
+/* Lines are written in blocks of about this many bytes, each told of once it is written. */
+constexpr std::size_t BLOCK_SIZE = 32768;
+
+/* Writes the block of lines, then what is said of them; false if the write failed. */
+bool write_block(std::string &text, std::string &said, std::FILE *out, diagnostics &d) {
+    put_bytes(reinterpret_cast<const unsigned char *>(text.data()), text.size(), out);
+    text.clear();
+    if (output_failed(out))
+        return false;
+    if (d.err != nullptr)
+        std::fwrite(said.data(), 1, said.size(), d.err);
+    else
+        *d.kept += said;
+    said.clear();
+    return true;
 }
 
 } // namespace
@@ -1124,18 +1227,20 @@ convert_status convert_file(const unsigned char *file, std::size_t size, const t
     symbols.includes = includes;
     bool named = false;
     std::size_t number = 0;
+    std::vector<finding> findings;
+    std::string text, said;
+    text.reserve(BLOCK_SIZE + 512);
+    bool written = true;
     walk_records(image, [&](std::size_t p) {
-        std::vector<finding> findings;
-        const std::string text = convert_line(image, p, t, findings, symbols);
-        put_bytes(reinterpret_cast<const unsigned char *>(text.data()), text.size(), out);
-        put_char('\n', out);
-        if (output_failed(out))
-            return false;
-        tell(d, ++number, findings);
+        findings.clear();
+        append_line(image, p, t, findings, symbols, text);
+        text += '\n';
+        tell(d, ++number, findings, said);
         named = named || !findings.empty();
-        return true;
+        written = text.size() < BLOCK_SIZE || write_block(text, said, out, d);
+        return written;
     });
-    if (output_failed(out) || std::fflush(out) != 0)
+    if (!(written && write_block(text, said, out, d)) || std::fflush(out) != 0)
         return convert_status::output_failed;
     return named ? convert_status::named : convert_status::certain;
 }

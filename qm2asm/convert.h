@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -40,17 +39,28 @@ struct diagnostics {
     std::size_t lines_named = 0;
 };
 
+/* Where a symbol is labelled: no record labels a symbol whose `at` is this. */
+constexpr std::size_t NOT_LABELLED = static_cast<std::size_t>(-1);
+
+/*
+ * Where the records label a symbol: the offset of the first record that
+ * labels it, and the offset and line of the first record whose label gives
+ * the name that it is written under, which may be another symbol's.
+ */
+struct symbol_label {
+    std::size_t at = NOT_LABELLED;
+    std::size_t name_at = 0;
+    std::size_t name_line = 0;
+};
+
 /*
  * What the conversion knows of a file and its run: the values that its EQU
- * lines give, the offset of the record that defines each labelled symbol,
- * the offset and line of the record that first defines each name that a
- * label gives, and the written names of the files that the run converts, for
- * INCLUDE.
+ * lines give, where each symbol is labelled, by index, and the written names
+ * of the files that the run converts, for INCLUDE.
  */
 struct file_symbols {
     symbol_values values;
-    std::map<unsigned, std::size_t> defined_at;
-    std::map<std::string, std::pair<std::size_t, std::size_t>> first_definition = {};
+    std::vector<symbol_label> labels = {};
     const include_names *includes = nullptr;
     /*
      * Each symbol's name as written for the target, and what is said of it,

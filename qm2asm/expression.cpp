@@ -158,19 +158,20 @@ bool is_exact(value_range r) {
     return r.lo == r.hi;
 }
 
-bool leaf_range(const token &t, const symbol_values &values, value_range *range) {
-    if (t.kind == token_kind::number) {
+value_range exactly_or_unknown(const long long *value) {
+    return value != nullptr ? value_range{*value, *value} : UNKNOWN_16_BITS;
+}
+
+bool leaf_range(const token &t, const symbol_values &values, const long long *here,
+                value_range *range) {
+    if (t.kind == token_kind::number)
         *range = value_range{t.value, t.value};
-    } else if (t.kind == token_kind::symbol) {
-        auto known = values.find(t.value);
-        *range =
-            known != values.end() ? value_range{known->second, known->second} : UNKNOWN_16_BITS;
-    } else if (t.kind == token_kind::operand && t.code == OP_HERE) {
-        auto here = values.find(HERE_KEY);
-        *range = here != values.end() ? value_range{here->second, here->second} : UNKNOWN_16_BITS;
-    } else {
+    else if (t.kind == token_kind::symbol)
+        *range = exactly_or_unknown(value_of_symbol(values, t.value));
+    else if (t.kind == token_kind::operand && t.code == OP_HERE)
+        *range = exactly_or_unknown(here);
+    else
         return false;
-    }
     return true;
 }
 
@@ -312,7 +313,7 @@ void write_node(const writer &w, int n, int outer, bool right) {
     const expr_node &x = w.tree.nodes[static_cast<std::size_t>(n)];
     switch (x.kind) {
     case node_kind::leaf:
-        return w.leaf(x.item, w.out);
+        return w.leaf.write(w.leaf.context, w.items[x.item], w.out);
     case node_kind::group:
         w.out += '(';
         write_node(w, x.left, 0, false);
@@ -371,24 +372,37 @@ bool divides_alike(const expr_tree &tree, int n, const std::vector<token> &items
     return range_of(tree, n, items, values, &r) && r.lo >= 0 && r.hi <= 0xFFFF;
 }
 
+const long long *value_of_symbol(const symbol_values &values, unsigned index) {
+    return index < values.known.size() && values.known[index] ? &values.value[index] : nullptr;
+}
+
+void give_value(symbol_values &values, unsigned index, long long value) {
+    if (index >= values.known.size()) {
+        values.known.resize(index + 1);
+        values.value.resize(index + 1);
+    }
+    values.known[index] = true;
+    values.value[index] = value;
+}
+
 bool range_of(const expr_tree &tree, int n, const std::vector<token> &items,
-              const symbol_values &values, value_range *range) {
+              const symbol_values &values, value_range *range, const long long *here) {
     const expr_node &x = tree.nodes[static_cast<std::size_t>(n)];
     value_range l{}, r{};
     switch (x.kind) {
     case node_kind::leaf:
-        return leaf_range(items[x.item], values, range);
+        return leaf_range(items[x.item], values, here, range);
     case node_kind::group:
     case node_kind::plus:
-        return range_of(tree, x.left, items, values, range);
+        return range_of(tree, x.left, items, values, range, here);
     case node_kind::negate:
-        if (!range_of(tree, x.left, items, values, &l))
+        if (!range_of(tree, x.left, items, values, &l, here))
             return false;
         *range = value_range{-l.hi, -l.lo};
         return true;
     case node_kind::binary:
-        if (!range_of(tree, x.left, items, values, &l) ||
-            !range_of(tree, x.right, items, values, &r))
+        if (!range_of(tree, x.left, items, values, &l, here) ||
+            !range_of(tree, x.right, items, values, &r, here))
             return false;
         *range = combined_range(x.op, l, r);
         return true;

@@ -10,8 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -53,18 +51,27 @@ struct value_range {
 };
 
 /*
- * The exact values of the file's symbols that its EQU lines give, by index.
- * Any other symbol, a label among them, and $ are 16-bit values, 0 to 65535,
- * not known here.
+ * The exact values of the file's symbols that its EQU lines give, by index:
+ * known[i] says whether value[i] is one.  Any other symbol, a label among
+ * them, and $ are 16-bit values, 0 to 65535, not known here.
  */
-using symbol_values = std::map<unsigned, long long>;
+struct symbol_values {
+    std::vector<long long> value;
+    std::vector<bool> known;
+};
 
-/* The key that gives $ a value in a symbol_values, past every symbol index. */
-constexpr unsigned HERE_KEY = 0xFFFFFFFF;
+/* The value of the symbol, or nullptr where none is known. */
+const long long *value_of_symbol(const symbol_values &values, unsigned index);
 
-/* What is known of node n's value; false where it is no value (a register, a condition). */
+/* Gives the symbol its value. */
+void give_value(symbol_values &values, unsigned index, long long value);
+
+/*
+ * What is known of node n's value, with $ as *here where here is given;
+ * false where it is no value (a register, a condition).
+ */
 bool range_of(const expr_tree &tree, int n, const std::vector<token> &items,
-              const symbol_values &values, value_range *range);
+              const symbol_values &values, value_range *range, const long long *here = nullptr);
 
 /*
  * Whether every assembler divides node n alike: a value whose every step
@@ -77,8 +84,11 @@ bool divides_alike(const expr_tree &tree, int n, const std::vector<token> &items
 /* Whether a target without MOD can write MOD by node n: a number that is a power of two. */
 bool divides_by_mask(const expr_tree &tree, int n, const std::vector<token> &items);
 
-/* Writes a leaf, the token items[item], in the target's form. */
-using leaf_writer = std::function<void(std::size_t item, std::string &out)>;
+/* Writes a leaf token in the target's form: the function and what it works on. */
+struct leaf_writer {
+    void (*write)(void *context, const token &leaf, std::string &out);
+    void *context;
+};
 
 /* Writes the tree as the target should read it, with parentheses only where they are needed. */
 void write_expression(const expr_tree &tree, const std::vector<token> &items, const target &t,

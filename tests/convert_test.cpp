@@ -23,8 +23,9 @@ std::string converted(const char *assembler, const bytes &record_tokens, std::st
     image_of(file.data(), file.size(), &img);
     std::vector<finding> findings;
     /* K has the value that an EQU elsewhere gives it; the other symbols are not known. */
-    std::string line =
-        convert_line(img, 0, *find_target(assembler), findings, file_symbols{{{K, 5}}, {}});
+    file_symbols symbols{};
+    give_value(symbols.values, K, 5);
+    std::string line = convert_line(img, 0, *find_target(assembler), findings, symbols);
     said->clear();
     for (const finding &x : findings)
         *said += std::string(x.error ? "error: " : "warning: ") + x.text + "\n";
