@@ -60,7 +60,11 @@ template <class Put> void put_number(unsigned token, std::uint16_t value, Put pu
 
 /* Appends value to the text in the notation of the number token. */
 inline void append_number(unsigned token, std::uint16_t value, std::string &text) {
-    put_number(token, value, [&text](unsigned c) { text += static_cast<char>(c); });
+    char digits[17]; /* "%" and sixteen binary digits */
+    std::size_t count = 0;
+    put_number(token, value,
+               [&digits, &count](unsigned c) { digits[count++] = static_cast<char>(c); });
+    text.append(digits, count);
 }
 
 #endif

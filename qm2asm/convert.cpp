@@ -144,17 +144,33 @@ std::string worked_out_symbol_text(line &l, unsigned index) {
     return written;
 }
 
-const std::string &symbol_text(line &l, unsigned index) {
-    auto known = l.symbols.written.find(index);
-    if (known == l.symbols.written.end()) {
-        std::vector<finding> said;
-        line alone{l.image, l.t, said, l.mnemonic, l.values, l.symbols, l.at};
-        std::string text = worked_out_symbol_text(alone, index);
-        known = l.symbols.written.emplace(index, file_symbols::written_symbol{text, said}).first;
-    }
-    for (const finding &f : known->second.said)
-        say(l, f.error, f.text);
-    return known->second.text;
+/* The longest name written is a renamed one: "QM" and each byte of the stored name in hex. */
+static_assert(2 + 2 * SYMBOL_NAME_SIZE <= sizeof file_symbols::written_symbol{}.text,
+              "every written name fits the table");
+
+void work_out_symbol(line &l, unsigned index, file_symbols::written_symbol &w) {
+    std::vector<finding> said;
+    line alone{l.image, l.t, said, l.mnemonic, l.values, l.symbols, l.at};
+    const std::string text = worked_out_symbol_text(alone, index);
+    w.length = static_cast<unsigned char>(std::min(text.size(), sizeof w.text));
+    std::memcpy(w.text, text.data(), w.length);
+    w.said = !said.empty();
+    if (w.said)
+        l.symbols.said.emplace(index, std::move(said));
+}
+
+/* The symbol's name as written, which holds until the next call. */
+std::string_view symbol_text(line &l, unsigned index) {
+    std::vector<file_symbols::written_symbol> &written = l.symbols.written;
+    if (index >= written.size())
+        written.resize(std::max<std::size_t>(index + 1, 2 * written.size()));
+    file_symbols::written_symbol &w = written[index];
+    if (w.length == 0)
+        work_out_symbol(l, index, w);
+    if (w.said)
+        for (const finding &f : l.symbols.said.at(index))
+            say(l, f.error, f.text);
+    return std::string_view(w.text, w.length);
 }
 
 bool is_operand(const token &k, unsigned code) {
@@ -774,7 +790,7 @@ void append_expression(line &l, const std::vector<token> &items, bool byte, std:
     }
     /* A symbol written as its negative value, alone, is no memory operand: (0-7) is 0-7. */
     const expr_node &root = tree.nodes[static_cast<std::size_t>(tree.root)];
-    if (root.kind == node_kind::leaf && out.compare(start, 3, "(0-") == 0) {
+    if (root.kind == node_kind::leaf && out[start] == '(' && out.compare(start, 3, "(0-") == 0) {
         out.erase(start, 1);
         out.pop_back();
     }
@@ -829,6 +845,19 @@ void append_operand(line &l, const std::vector<token> &items, bool byte, std::st
         out += operand_text(items[0].code);
     else
         append_expression(l, items, byte, out);
+}
+
+/*
+ * Keeps a copy of the token, field by field: a token just read is written
+ * so, and a copy of the whole in wider moves would wait for those writes.
+ */
+void keep(std::vector<token> &tokens, const token &k) {
+    token &kept = tokens.emplace_back();
+    kept.kind = k.kind;
+    kept.code = k.code;
+    kept.value = k.value;
+    kept.text = k.text;
+    kept.text_end = k.text_end;
 }
 
 bool is_comma(const token &k) {
@@ -924,10 +953,13 @@ const char *mnemonic_for(line &l) {
 
 /*
  * The statement's tokens, without the bytes that mean nothing, each of which
- * is named.  The vector is kept from line to line; the result holds until
- * the next call.
+ * is named: the items themselves where there is none, else a vector kept
+ * from line to line.  The result holds until the next call.
  */
 const std::vector<token> &meaningful(line &l, const std::vector<token> &items) {
+    if (std::none_of(items.begin(), items.end(),
+                     [](const token &k) { return k.kind == token_kind::nothing; }))
+        return items;
     thread_local std::vector<token> kept;
     kept.clear();
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -988,7 +1020,7 @@ void read_statement(record_reader &r, line &l, statement &s) {
             s.has_mnemonic = true;
             l.mnemonic = k.code;
         } else {
-            (s.has_mnemonic ? s.operands : s.before).push_back(k);
+            keep(s.has_mnemonic ? s.operands : s.before, k);
         }
     }
 }
@@ -1002,26 +1034,29 @@ void append_before(line &l, const std::vector<token> &before, std::string &out) 
     append_as_they_stand(l, kept, out);
 }
 
+/* The record's mnemonic, read up to it, or 0 for a record without one. */
+unsigned mnemonic_of(record_reader &r) {
+    while (r.q < r.end) {
+        token k = read_token(r);
+        if (k.kind == token_kind::mnemonic)
+            return k.code;
+    }
+    return 0;
+}
+
 /*
  * The records that give a symbol its value by EQU, where no other record
  * labels the symbol, in the file's order; `labels` counts each symbol's
  * labels, up to 2.
  */
-std::vector<std::size_t> equ_records(const source_image &image, const target &t,
-                                     const std::vector<unsigned char> &labels,
-                                     file_symbols &symbols) {
+std::vector<std::size_t> equ_records(const source_image &image,
+                                     const std::vector<unsigned char> &labels) {
     std::vector<std::size_t> records;
-    std::vector<finding> ignored;
     walk_records(image, [&](std::size_t p) {
         if (!is_labelled(image, p))
             return true;
         record_reader r = open_record(image, p);
-        line l{image, t, ignored, 0, symbols.values, symbols, p};
-        thread_local statement s;
-        if (labels[read_label(r)] != 1)
-            return true;
-        read_statement(r, l, s);
-        if (s.has_mnemonic && l.mnemonic == MN_EQU)
+        if (labels[read_label(r)] == 1 && mnemonic_of(r) == MN_EQU)
             records.push_back(p);
         return true;
     });
@@ -1087,14 +1122,13 @@ void append_line(const source_image &image, std::size_t p, const target &t,
     record_reader r = open_record(image, p);
     line l{image, t, findings, 0, symbols.values, symbols, p};
     const std::size_t start = out.size();
-    const std::string *label = nullptr;
-    unsigned index = 0;
-    if (is_labelled(image, p)) {
-        index = read_label(r);
-        label = &symbol_text(l, index);
-        out += *label;
+    const bool labelled = is_labelled(image, p);
+    const unsigned index = labelled ? read_label(r) : 0;
+    if (labelled) {
+        out += symbol_text(l, index);
         out += ':';
     }
+    const std::size_t label_end = out.size() - labelled;
     if (tab_after_label(r))
         out += '\t';
     thread_local statement s;
@@ -1110,11 +1144,11 @@ void append_line(const source_image &image, std::size_t p, const target &t,
         append_shown(reinterpret_cast<const char *>(text), count, out);
     }
     std::size_t first_line = 0;
-    const bool again = label != nullptr && defined_before(p, index, symbols, &first_line);
+    const bool again = labelled && defined_before(p, index, symbols, &first_line);
     if (again)
         say(l, true,
-            "the label " + *label + " is defined again: line " + std::to_string(first_line) +
-                " defined it first");
+            "the label " + out.substr(start, label_end - start) + " is defined again: line " +
+                std::to_string(first_line) + " defined it first");
     /*
      * A line that cannot be written stops the assembler, with the line kept in
      * a comment; its label stays, for the lines that use it, unless it is the
@@ -1187,7 +1221,7 @@ file_symbols symbols_of(const source_image &image, const target &t) {
             take_label(image, t, p, number, first_of_name, count, symbols);
         return true;
     });
-    const std::vector<std::size_t> equs = equ_records(image, t, count, symbols);
+    const std::vector<std::size_t> equs = equ_records(image, count);
     /* Each pass takes in the EQUs whose symbols the one before worked out. */
     for (int pass = 0; pass < 4; ++pass) {
         bool more = false;

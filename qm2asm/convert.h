@@ -63,16 +63,21 @@ struct file_symbols {
     std::vector<symbol_label> labels = {};
     const include_names *includes = nullptr;
     /*
-     * Each symbol's name as written for the target, and what is said of it,
-     * worked out at its first use: a file names the same symbols on many
-     * lines.  It is filled as the lines are converted, so one file_symbols
-     * serves one target, as symbols_of makes it for one.
+     * Each symbol's name as written for the target, by index, worked out at
+     * its first use: a file names the same symbols on many lines.  A name is
+     * 14 characters at most ("QM" and six bytes in hex), so that the table
+     * stays small.  What is said of a symbol is kept apart, for the few of
+     * which something is said.  The table is filled as the lines are
+     * converted, so one file_symbols serves one target, as symbols_of makes
+     * it for one.
      */
     struct written_symbol {
-        std::string text;
-        std::vector<finding> said;
+        unsigned char length; /* 0 until the name is worked out */
+        bool said;
+        char text[14];
     };
-    mutable std::unordered_map<unsigned, written_symbol> written = {};
+    mutable std::vector<written_symbol> written = {};
+    mutable std::unordered_map<unsigned, std::vector<finding>> said = {};
 };
 
 /* The text of the record at offset p for the target, without its newline, and what is said of it.

@@ -360,6 +360,12 @@ bool binary_op_of(const token &t, binary_op *op) {
 
 bool parse_expression(const std::vector<token> &items, const int *binding, expr_tree *tree) {
     tree->nodes.clear();
+    /* The most common operand, one number or symbol, needs no parse. */
+    if (items.size() == 1 && is_leaf(items[0])) {
+        tree->nodes.push_back(expr_node{node_kind::leaf, binary_op::plus, -1, -1, 0});
+        tree->root = 0;
+        return true;
+    }
     tree->nodes.reserve(2 * items.size() + 1);
     parser p{items, binding, 0, tree};
     tree->root = parse_binary(p, 0);
