@@ -243,8 +243,7 @@ bool defined_later(const line &l, unsigned index) {
 }
 
 /* Whether node n uses a symbol that is defined later in the file, by a value not known here. */
-bool uses_unknown_later_symbol(const line &l, const expr_tree &tree, int n,
-                               const std::vector<token> &items) {
+bool uses_unknown_later_symbol(const line &l, const expr_tree &tree, int n, token_span items) {
     const expr_node &x = tree.nodes[static_cast<std::size_t>(n)];
     if (x.kind == node_kind::leaf) {
         const token &k = items[x.item];
@@ -294,7 +293,7 @@ bool writes_mask(const target &t) {
 }
 
 /* For a target without MOD, every MOD must be by a power of two, which is written as a mask. */
-void check_mod(line &l, const expr_tree &tree, const std::vector<token> &items) {
+void check_mod(line &l, const expr_tree &tree, token_span items) {
     if (!writes_mask(l.t))
         return;
     for (const expr_node &x : tree.nodes)
@@ -311,7 +310,7 @@ bool is_division(const expr_node &x) {
            (x.op == binary_op::divide || x.op == binary_op::word_mod);
 }
 
-bool is_zero(const line &l, const expr_tree &tree, int n, const std::vector<token> &items) {
+bool is_zero(const line &l, const expr_tree &tree, int n, token_span items) {
     value_range v{};
     return range_of(tree, n, items, l.values, &v) && v.lo == 0 && v.hi == 0;
 }
@@ -321,7 +320,7 @@ bool is_zero(const line &l, const expr_tree &tree, int n, const std::vector<toke
  * 16 bits, one by 0, and one by a symbol defined later for a target that
  * divides by it as by 0.
  */
-void check_division(line &l, const expr_tree &tree, const std::vector<token> &items) {
+void check_division(line &l, const expr_tree &tree, token_span items) {
     for (const expr_node &x : tree.nodes) {
         if (!is_division(x))
             continue;
@@ -341,7 +340,7 @@ void check_division(line &l, const expr_tree &tree, const std::vector<token> &it
 }
 
 /* IM takes 0, 1 or 2, and RST 0 to $38 by 8; pasmo and z80asm need the value before the line. */
-void check_mode_or_restart(line &l, const expr_tree &tree, const std::vector<token> &items) {
+void check_mode_or_restart(line &l, const expr_tree &tree, token_span items) {
     value_range v{};
     if ((l.mnemonic != MN_IM && l.mnemonic != MN_RST) ||
         !range_of(tree, tree.root, items, l.values, &v))
@@ -377,7 +376,7 @@ std::string without_outer_spaces(const std::string &text) {
 }
 
 /* Tokens that are no expression are written one by one, in the target's spelling. */
-void append_as_they_stand(line &l, const std::vector<token> &items, std::string &out) {
+void append_as_they_stand(line &l, token_span items, std::string &out) {
     for (std::size_t i = 0; i < items.size(); ++i) {
         binary_op op;
         if (binary_op_of(items[i], &op)) {
@@ -397,7 +396,7 @@ void append_as_they_stand(line &l, const std::vector<token> &items, std::string 
 using term_chain = std::vector<const expr_node *>;
 
 /* The chain of node n into `chain`; it is left empty unless IX or IY leads. */
-void index_chain(const expr_tree &tree, int n, const std::vector<token> &items, term_chain &chain) {
+void index_chain(const expr_tree &tree, int n, token_span items, term_chain &chain) {
     const expr_node *x = &tree.nodes[static_cast<std::size_t>(n)];
     while (x->kind == node_kind::binary &&
            (x->op == binary_op::plus || x->op == binary_op::minus)) {
@@ -419,14 +418,14 @@ bool fits_displacement(int d) {
  * The index operand (IX+d) or (IY+d), if the tree is one: its chain of terms
  * after IX or IY, worked out once an operand; empty for any other operand.
  */
-void index_terms(const expr_tree &tree, const std::vector<token> &items, term_chain &chain) {
+void index_terms(const expr_tree &tree, token_span items, term_chain &chain) {
     chain.clear();
     const expr_node &root = tree.nodes[static_cast<std::size_t>(tree.root)];
     if (root.kind == node_kind::group)
         index_chain(tree, root.left, items, chain);
 }
 
-bool holds_here_anywhere(const expr_tree &tree, int n, const std::vector<token> &items) {
+bool holds_here_anywhere(const expr_tree &tree, int n, token_span items) {
     const expr_node &x = tree.nodes[static_cast<std::size_t>(n)];
     if (x.kind == node_kind::leaf)
         return is_operand(items[x.item], OP_HERE);
@@ -437,8 +436,8 @@ bool holds_here_anywhere(const expr_tree &tree, int n, const std::vector<token> 
 
 /* What is known of the displacement's value: the terms added and taken away. */
 bool displacement_range(const line &l, const expr_tree &tree,
-                        const std::vector<const expr_node *> &chain,
-                        const std::vector<token> &items, value_range *d) {
+                        const std::vector<const expr_node *> &chain, token_span items,
+                        value_range *d) {
     *d = value_range{0, 0};
     for (const expr_node *x : chain) {
         value_range t{};
@@ -455,8 +454,7 @@ bool displacement_range(const line &l, const expr_tree &tree,
  * an error where its value is known, in 16 bits, and a warning where it is
  * not known here and may not fit.
  */
-void check_displacement(line &l, const expr_tree &tree, const std::vector<token> &items,
-                        const term_chain &chain) {
+void check_displacement(line &l, const expr_tree &tree, token_span items, const term_chain &chain) {
     value_range d{};
     if (chain.empty() || !displacement_range(l, tree, chain, items, &d))
         return;
@@ -478,8 +476,7 @@ void check_displacement(line &l, const expr_tree &tree, const std::vector<token>
  * Counts the $ of node n, which must stand in a sum, once and added: GNU as
  * refuses 5-$, and reads x-$+$ from left to right, where x-$ is refused.
  */
-bool here_in_sums(const expr_tree &tree, int n, const std::vector<token> &items, int sign,
-                  int *count) {
+bool here_in_sums(const expr_tree &tree, int n, token_span items, int sign, int *count) {
     const expr_node &x = tree.nodes[static_cast<std::size_t>(n)];
     switch (x.kind) {
     case node_kind::leaf:
@@ -506,7 +503,7 @@ bool here_in_sums(const expr_tree &tree, int n, const std::vector<token> &items,
  * -32768 to 32767 is written with that value in 16 bits, with a sign: GNU as
  * refuses $+65531 and $+$CF08, which mean $-5 and $-12536.
  */
-std::string here_plus_value(const line &l, const expr_tree &tree, const std::vector<token> &items) {
+std::string here_plus_value(const line &l, const expr_tree &tree, token_span items) {
     int count = 0;
     if (!l.t.here_only_added || !holds_here_anywhere(tree, tree.root, items) ||
         !here_in_sums(tree, tree.root, items, 1, &count) || count != 1)
@@ -521,7 +518,7 @@ std::string here_plus_value(const line &l, const expr_tree &tree, const std::vec
 }
 
 /* A target that takes $ only added to a value cannot express it otherwise: $*2, -$, 5-$. */
-void check_here(line &l, const expr_tree &tree, const std::vector<token> &items) {
+void check_here(line &l, const expr_tree &tree, token_span items) {
     int count = 0;
     if (!l.t.here_only_added || !holds_here_anywhere(tree, tree.root, items))
         return;
@@ -537,7 +534,7 @@ void check_here(line &l, const expr_tree &tree, const std::vector<token> &items)
  * to an 8-bit register or to memory, or that ADD, ADC, SUB, SBC, AND, XOR, OR
  * and CP take, after A or alone.
  */
-bool is_byte_register_or_memory(const std::vector<token> &operand) {
+bool is_byte_register_or_memory(token_span operand) {
     if (operand.size() == 1)
         return operand[0].kind == token_kind::operand && operand[0].code >= OP_A &&
                operand[0].code <= OP_L;
@@ -547,20 +544,16 @@ bool is_byte_register_or_memory(const std::vector<token> &operand) {
             is_operand(operand[1], OP_IY));
 }
 
-/* A statement's operands: the first `count` of the vectors, which are kept from line to line. */
-struct operand_list {
-    std::vector<std::vector<token>> operands;
-    std::size_t count;
-};
+/* A statement's operands, each a run of its tokens. */
+using operand_list = std::vector<token_span>;
 
-bool is_byte_operand(const line &l, const operand_list &list, std::size_t i) {
-    const std::vector<std::vector<token>> &operands = list.operands;
+bool is_byte_operand(const line &l, const operand_list &operands, std::size_t i) {
     if (l.mnemonic == MN_DB || l.mnemonic == MN_DEFB)
         return true;
     bool arithmetic = l.mnemonic >= MN_ADD && l.mnemonic <= MN_CP;
-    if (list.count == 2 && i == 1 && (l.mnemonic == MN_LD || arithmetic))
+    if (operands.size() == 2 && i == 1 && (l.mnemonic == MN_LD || arithmetic))
         return is_byte_register_or_memory(operands[0]);
-    return list.count == 1 && arithmetic;
+    return operands.size() == 1 && arithmetic;
 }
 
 /* A byte takes 0 to 255, and -128 to -1 as 16 bits read them. */
@@ -570,8 +563,7 @@ bool fits_byte(long long v) {
 }
 
 /* A value that fits no byte is named, never cut to its low byte. */
-void check_byte(line &l, std::string_view written, const expr_tree &tree,
-                const std::vector<token> &items) {
+void check_byte(line &l, std::string_view written, const expr_tree &tree, token_span items) {
     value_range v{};
     const expr_node &root = tree.nodes[static_cast<std::size_t>(tree.root)];
     if (root.kind == node_kind::group || !range_of(tree, tree.root, items, l.values, &v))
@@ -595,8 +587,8 @@ void check_byte(line &l, std::string_view written, const expr_tree &tree,
  * otherwise than z80asm does; all take (IY-4).  One number that is the
  * displacement as it stands stays as it is written.
  */
-std::string known_displacement(const line &l, const expr_tree &tree,
-                               const std::vector<token> &items, const term_chain &chain) {
+std::string known_displacement(const line &l, const expr_tree &tree, token_span items,
+                               const term_chain &chain) {
     value_range d{};
     if (chain.empty() || !displacement_range(l, tree, chain, items, &d) || d.lo != d.hi)
         return "";
@@ -619,7 +611,7 @@ std::string known_displacement(const line &l, const expr_tree &tree,
  * displacement byte of a bare (IX), or stops, where all three assemble
  * (IX+0) alike.  JP (IX) is no index.
  */
-std::string bare_index(const line &l, const expr_tree &tree, const std::vector<token> &items) {
+std::string bare_index(const line &l, const expr_tree &tree, token_span items) {
     const expr_node &root = tree.nodes[static_cast<std::size_t>(tree.root)];
     if (root.kind != node_kind::group || l.mnemonic == MN_JP)
         return "";
@@ -635,9 +627,8 @@ std::string bare_index(const line &l, const expr_tree &tree, const std::vector<t
  * whose value is not known is written as one displacement: the terms in
  * parentheses, their signs turned where the first is a minus.
  */
-bool write_index_as_one_displacement(line &l, const expr_tree &tree,
-                                     const std::vector<token> &items, const term_chain &chain,
-                                     std::string &out) {
+bool write_index_as_one_displacement(line &l, const expr_tree &tree, token_span items,
+                                     const term_chain &chain, std::string &out) {
     if (chain.size() < 2)
         return false;
     out += std::string("(") +
@@ -654,15 +645,14 @@ bool write_index_as_one_displacement(line &l, const expr_tree &tree,
     return true;
 }
 
-std::string describe(line &l, const expr_tree &tree, const std::vector<token> &items) {
+std::string describe(line &l, const expr_tree &tree, token_span items) {
     std::string text;
     describe_expression(tree, items, l.t, leaves(l), text);
     return text;
 }
 
 /* Names the operand where the target and a reading from left to right group it otherwise. */
-void check_order(line &l, std::string_view written, const expr_tree &read,
-                 const std::vector<token> &items) {
+void check_order(line &l, std::string_view written, const expr_tree &read, token_span items) {
     /* With one binary operator at most, every order of binding reads the tokens alike. */
     std::size_t operators = 0;
     for (const expr_node &x : read.nodes)
@@ -697,8 +687,7 @@ const expr_node &first_leaf(const expr_tree &tree, int n) {
  * (IX...) or (IY...) that is no index register plus or minus a displacement,
  * (IX-0 OR 1) or (IX*2), means no instruction that the targets agree on.
  */
-void check_index_shape(line &l, const expr_tree &tree, const std::vector<token> &items,
-                       const term_chain &chain) {
+void check_index_shape(line &l, const expr_tree &tree, token_span items, const term_chain &chain) {
     const expr_node &root = tree.nodes[static_cast<std::size_t>(tree.root)];
     if (root.kind != node_kind::group)
         return;
@@ -712,7 +701,7 @@ void check_index_shape(line &l, const expr_tree &tree, const std::vector<token> 
 }
 
 /* A target whose JR and DJNZ reach only a label or $ cannot jump to an address of an EQU. */
-void check_relative_jump(line &l, const expr_tree &tree, const std::vector<token> &items) {
+void check_relative_jump(line &l, const expr_tree &tree, token_span items) {
     value_range v{};
     if (!l.t.relative_jumps_to_labels_only || (l.mnemonic != MN_JR && l.mnemonic != MN_DJNZ) ||
         !range_of(tree, tree.root, items, l.values, &v) || v.lo != v.hi)
@@ -724,8 +713,7 @@ void check_relative_jump(line &l, const expr_tree &tree, const std::vector<token
 }
 
 /* What is said of an operand before it is written: each check names what it finds. */
-void check_operand(line &l, const expr_tree &tree, const std::vector<token> &items,
-                   const term_chain &chain) {
+void check_operand(line &l, const expr_tree &tree, token_span items, const term_chain &chain) {
     check_mod(l, tree, items);
     check_division(l, tree, items);
     check_displacement(l, tree, items, chain);
@@ -736,8 +724,8 @@ void check_operand(line &l, const expr_tree &tree, const std::vector<token> &ite
 }
 
 /* The first certain rewrite that takes the operand, or the expression as the target reads it. */
-void append_rewritten(line &l, const expr_tree &tree, const std::vector<token> &items,
-                      const term_chain &chain, std::string &out) {
+void append_rewritten(line &l, const expr_tree &tree, token_span items, const term_chain &chain,
+                      std::string &out) {
     std::string text = bare_index(l, tree, items);
     if (text.empty())
         text = known_displacement(l, tree, items, chain);
@@ -754,7 +742,7 @@ void append_rewritten(line &l, const expr_tree &tree, const std::vector<token> &
  * z80asm reads IM 0+1 as IM 0 and refuses IM $01, and it and GNU as refuse
  * RST -K-K; all take the mode and the restart as a number.
  */
-bool is_known_mode_or_restart(const line &l, const expr_tree &tree, const std::vector<token> &items,
+bool is_known_mode_or_restart(const line &l, const expr_tree &tree, token_span items,
                               long long *value) {
     value_range v{};
     if ((l.mnemonic != MN_IM && l.mnemonic != MN_RST) ||
@@ -764,7 +752,7 @@ bool is_known_mode_or_restart(const line &l, const expr_tree &tree, const std::v
     return true;
 }
 
-void append_expression(line &l, const std::vector<token> &items, bool byte, std::string &out) {
+void append_expression(line &l, token_span items, bool byte, std::string &out) {
     thread_local expr_tree tree;
     const std::size_t start = out.size();
     if (!parse_expression(items, l.t.binding, &tree)) {
@@ -809,7 +797,7 @@ bool is_data_string_directive(unsigned mnemonic) {
  * The index registers are left to the checks, and so are $ and the word
  * operators, and a keyword value without a text, which is named.
  */
-bool is_plain_register(const std::vector<token> &items) {
+bool is_plain_register(token_span items) {
     const token &k = items[0];
     return items.size() == 1 && k.kind == token_kind::operand && k.code != OP_IX &&
            k.code != OP_IY && k.code != OP_HERE && (k.code < OP_AND || k.code > OP_MOD) &&
@@ -833,7 +821,7 @@ std::string included(line &l, const std::string &name) {
     return quoted(name);
 }
 
-void append_operand(line &l, const std::vector<token> &items, bool byte, std::string &out) {
+void append_operand(line &l, token_span items, bool byte, std::string &out) {
     bool string = items.size() == 1 && items[0].kind == token_kind::string;
     if (string && is_data_string_directive(l.mnemonic))
         out += data_string(string_chars(l, items[0]));
@@ -865,35 +853,29 @@ bool is_comma(const token &k) {
 }
 
 /*
- * The operands, split at the commas outside parentheses.  The vectors are
- * kept from line to line, so that a line allocates none once a line before
- * had as many operands, as long; the result holds until the next line's split.
+ * The operands, split at the commas outside parentheses, as runs of the
+ * items.  The list is kept from line to line and holds until the next split.
  */
-const operand_list &split_operands(const std::vector<token> &items) {
-    thread_local operand_list list{{}, 0};
-    std::vector<std::vector<token>> &operands = list.operands;
-    std::size_t &count = list.count;
-    count = 0;
-    auto start_operand = [&operands, &count]() {
-        if (operands.size() <= count)
-            operands.emplace_back();
-        operands[count++].clear();
-    };
-    if (!items.empty())
-        start_operand();
+const operand_list &split_operands(token_span items) {
+    thread_local operand_list operands;
+    operands.clear();
+    if (items.empty())
+        return operands;
     int depth = 0;
-    for (const token &k : items) {
-        char c = k.kind == token_kind::operator_char ? operator_char(k.code) : 0;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        char c = items[i].kind == token_kind::operator_char ? operator_char(items[i].code) : 0;
         depth += c == '(' ? 1 : c == ')' ? -1 : 0;
-        if (is_comma(k) && depth == 0)
-            start_operand();
-        else
-            operands[count - 1].push_back(k);
+        if (is_comma(items[i]) && depth == 0) {
+            operands.push_back(token_span(items.begin() + first, i - first));
+            first = i + 1;
+        }
     }
-    return list;
+    operands.push_back(token_span(items.begin() + first, items.size() - first));
+    return operands;
 }
 
-bool holds_here(const std::vector<token> &operand) {
+bool holds_here(token_span operand) {
     for (const token &k : operand)
         if (is_operand(k, OP_HERE))
             return true;
@@ -905,29 +887,29 @@ bool is_data_directive(unsigned mnemonic) {
 }
 
 /* $ means the statement's address in every item; a target that reads it otherwise is told. */
-void check_here_in_items(line &l, const operand_list &list) {
+void check_here_in_items(line &l, const operand_list &operands) {
     if (!l.t.here_is_the_items_address || !is_data_directive(l.mnemonic))
         return;
-    for (std::size_t i = 1; i < list.count; ++i)
-        if (holds_here(list.operands[i]))
+    for (std::size_t i = 1; i < operands.size(); ++i)
+        if (holds_here(operands[i]))
             say(l, false,
                 std::string(l.t.name) +
                     " reads $ in an item after the first as that item's own address, not the "
                     "statement's");
 }
 
-void append_operands(line &l, const std::vector<token> &items, std::string &out) {
-    const operand_list &list = split_operands(items);
-    check_here_in_items(l, list);
-    for (std::size_t i = 0; i < list.count; ++i) {
+void append_operands(line &l, token_span items, std::string &out) {
+    const operand_list &operands = split_operands(items);
+    check_here_in_items(l, operands);
+    for (std::size_t i = 0; i < operands.size(); ++i) {
         if (i > 0)
             out += ',';
-        append_operand(l, list.operands[i], is_byte_operand(l, list, i), out);
+        append_operand(l, operands[i], is_byte_operand(l, operands, i), out);
     }
 }
 
 /* EX AF,AF': the file keeps the apostrophe as a byte that means nothing, or leaves it out. */
-bool is_ex_af(const line &l, const std::vector<token> &items) {
+bool is_ex_af(const line &l, token_span items) {
     return l.mnemonic == MN_EX && items.size() == 3 && is_operand(items[0], OP_AF) &&
            is_comma(items[1]) && is_operand(items[2], OP_AF);
 }
@@ -977,7 +959,7 @@ const std::vector<token> &meaningful(line &l, const std::vector<token> &items) {
 
 /* The statement after the label field: mnemonic, tab, operands. */
 void append_statement(line &l, const std::vector<token> &items, std::string &out) {
-    const std::vector<token> &operands = meaningful(l, items);
+    token_span operands = meaningful(l, items);
     const char *mnemonic = mnemonic_for(l);
     if (is_ex_af(l, operands)) {
         out += mnemonic;

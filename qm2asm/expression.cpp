@@ -12,7 +12,7 @@ namespace {
 constexpr int UNARY_BINDING = 100;
 
 struct parser {
-    const std::vector<token> &items;
+    token_span items;
     const int *binding;
     std::size_t pos;
     expr_tree *tree;
@@ -131,7 +131,7 @@ bool combine(binary_op op, long long l, long long r, long long *v) {
  * without `wrap`, exactly, and false once a step leaves 0 to 65535.  Both are
  * false for anything but numbers and for a division by 0.
  */
-bool evaluate(const expr_tree &t, int n, const std::vector<token> &items, bool wrap, long long *v) {
+bool evaluate(const expr_tree &t, int n, token_span items, bool wrap, long long *v) {
     const expr_node &x = t.nodes[static_cast<std::size_t>(n)];
     long long l = 0, r = 0;
     bool ok = false;
@@ -237,7 +237,7 @@ bool is_power_of_two(unsigned v) {
 /* How a tree is written: the target, its leaves, and whether every inner operation is shown. */
 struct writer {
     const expr_tree &tree;
-    const std::vector<token> &items;
+    token_span items;
     const target &t;
     const leaf_writer &leaf;
     bool describe;
@@ -358,7 +358,7 @@ bool binary_op_of(const token &t, binary_op *op) {
     return true;
 }
 
-bool parse_expression(const std::vector<token> &items, const int *binding, expr_tree *tree) {
+bool parse_expression(token_span items, const int *binding, expr_tree *tree) {
     tree->nodes.clear();
     /* The most common operand, one number or symbol, needs no parse. */
     if (items.size() == 1 && is_leaf(items[0])) {
@@ -372,8 +372,7 @@ bool parse_expression(const std::vector<token> &items, const int *binding, expr_
     return tree->root >= 0 && p.pos == items.size();
 }
 
-bool divides_alike(const expr_tree &tree, int n, const std::vector<token> &items,
-                   const symbol_values &values) {
+bool divides_alike(const expr_tree &tree, int n, token_span items, const symbol_values &values) {
     value_range r{};
     return range_of(tree, n, items, values, &r) && r.lo >= 0 && r.hi <= 0xFFFF;
 }
@@ -391,8 +390,8 @@ void give_value(symbol_values &values, unsigned index, long long value) {
     values.value[index] = value;
 }
 
-bool range_of(const expr_tree &tree, int n, const std::vector<token> &items,
-              const symbol_values &values, value_range *range, const long long *here) {
+bool range_of(const expr_tree &tree, int n, token_span items, const symbol_values &values,
+              value_range *range, const long long *here) {
     const expr_node &x = tree.nodes[static_cast<std::size_t>(n)];
     value_range l{}, r{};
     switch (x.kind) {
@@ -416,7 +415,7 @@ bool range_of(const expr_tree &tree, int n, const std::vector<token> &items,
     return false;
 }
 
-bool divides_by_mask(const expr_tree &tree, int n, const std::vector<token> &items) {
+bool divides_by_mask(const expr_tree &tree, int n, token_span items) {
     const expr_node &d = tree.nodes[static_cast<std::size_t>(skip_groups(tree, n))];
     return d.kind == node_kind::leaf && items[d.item].kind == token_kind::number &&
            is_power_of_two(items[d.item].value);
@@ -426,26 +425,25 @@ bool same_shape(const expr_tree &a, const expr_tree &b) {
     return same_node(a, a.root, b, b.root);
 }
 
-bool value_of(const expr_tree &tree, const std::vector<token> &items, std::uint16_t *value) {
+bool value_of(const expr_tree &tree, token_span items, std::uint16_t *value) {
     long long v = 0;
     bool ok = evaluate(tree, tree.root, items, true, &v);
     *value = static_cast<std::uint16_t>(v);
     return ok;
 }
 
-void write_expression(const expr_tree &tree, const std::vector<token> &items, const target &t,
+void write_expression(const expr_tree &tree, token_span items, const target &t,
                       const leaf_writer &leaf, std::string &out) {
     write_node(writer{tree, items, t, leaf, false, out}, tree.root, 0, false);
 }
 
-void write_right_operand(const expr_tree &tree, int n, binary_op within,
-                         const std::vector<token> &items, const target &t, const leaf_writer &leaf,
-                         std::string &out) {
+void write_right_operand(const expr_tree &tree, int n, binary_op within, token_span items,
+                         const target &t, const leaf_writer &leaf, std::string &out) {
     writer w{tree, items, t, leaf, false, out};
     write_node(w, n, written_binding(w, within), true);
 }
 
-void describe_expression(const expr_tree &tree, const std::vector<token> &items, const target &t,
+void describe_expression(const expr_tree &tree, token_span items, const target &t,
                          const leaf_writer &leaf, std::string &out) {
     write_node(writer{tree, items, t, leaf, true, out}, tree.root, 0, false);
 }

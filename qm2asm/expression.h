@@ -16,6 +16,20 @@
 #include "format/statement.h"
 #include "qm2asm/target.h"
 
+/* A run of tokens held elsewhere: all of a vector's, or an operand's among a statement's. */
+struct token_span {
+    const token *first;
+    std::size_t count;
+
+    token_span(const token *from, std::size_t n) : first(from), count(n) {}
+    token_span(const std::vector<token> &tokens) : first(tokens.data()), count(tokens.size()) {}
+    std::size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    const token &operator[](std::size_t i) const { return first[i]; }
+    const token *begin() const { return first; }
+    const token *end() const { return first + count; }
+};
+
 enum class node_kind : unsigned char { leaf, negate, plus, binary, group };
 
 struct expr_node {
@@ -36,13 +50,13 @@ struct expr_tree {
  * (higher first), or nullptr to read every operator alike, from left to right.
  * Returns false if they are not one expression.
  */
-bool parse_expression(const std::vector<token> &items, const int *binding, expr_tree *tree);
+bool parse_expression(token_span items, const int *binding, expr_tree *tree);
 
 /* Whether the two trees group the same tokens alike, parentheses aside. */
 bool same_shape(const expr_tree &a, const expr_tree &b);
 
 /* The 16-bit value of a tree of numbers only; false for anything else or a division by 0. */
-bool value_of(const expr_tree &tree, const std::vector<token> &items, std::uint16_t *value);
+bool value_of(const expr_tree &tree, token_span items, std::uint16_t *value);
 
 /* What is known of a value: every exact value that it may have lies from lo to hi. */
 struct value_range {
@@ -70,19 +84,18 @@ void give_value(symbol_values &values, unsigned index, long long value);
  * What is known of node n's value, with $ as *here where here is given;
  * false where it is no value (a register, a condition).
  */
-bool range_of(const expr_tree &tree, int n, const std::vector<token> &items,
-              const symbol_values &values, value_range *range, const long long *here = nullptr);
+bool range_of(const expr_tree &tree, int n, token_span items, const symbol_values &values,
+              value_range *range, const long long *here = nullptr);
 
 /*
  * Whether every assembler divides node n alike: a value whose every step
  * stays within 0 to 65535.  Below 0 or past 16 bits pasmo works in 16 bits
  * without a sign, z80asm and GNU as with one.
  */
-bool divides_alike(const expr_tree &tree, int n, const std::vector<token> &items,
-                   const symbol_values &values);
+bool divides_alike(const expr_tree &tree, int n, token_span items, const symbol_values &values);
 
 /* Whether a target without MOD can write MOD by node n: a number that is a power of two. */
-bool divides_by_mask(const expr_tree &tree, int n, const std::vector<token> &items);
+bool divides_by_mask(const expr_tree &tree, int n, token_span items);
 
 /* Writes a leaf token in the target's form: the function and what it works on. */
 struct leaf_writer {
@@ -91,16 +104,15 @@ struct leaf_writer {
 };
 
 /* Writes the tree as the target should read it, with parentheses only where they are needed. */
-void write_expression(const expr_tree &tree, const std::vector<token> &items, const target &t,
+void write_expression(const expr_tree &tree, token_span items, const target &t,
                       const leaf_writer &leaf, std::string &out);
 
 /* Writes node n as the right operand of `within`, in parentheses where the target needs them. */
-void write_right_operand(const expr_tree &tree, int n, binary_op within,
-                         const std::vector<token> &items, const target &t, const leaf_writer &leaf,
-                         std::string &out);
+void write_right_operand(const expr_tree &tree, int n, binary_op within, token_span items,
+                         const target &t, const leaf_writer &leaf, std::string &out);
 
 /* Writes the tree with every inner operation in parentheses, to show how it is read. */
-void describe_expression(const expr_tree &tree, const std::vector<token> &items, const target &t,
+void describe_expression(const expr_tree &tree, token_span items, const target &t,
                          const leaf_writer &leaf, std::string &out);
 
 /* The binary operator that a token stands for, if it is one. */
