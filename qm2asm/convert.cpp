@@ -1,6 +1,7 @@
 #include "qm2asm/convert.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -27,11 +28,32 @@ struct line {
     std::size_t at;
 };
 
-void say(line &l, bool error, const std::string &text) {
+void say_text(line &l, bool error, const std::string &text) {
     for (const finding &f : l.findings)
         if (f.text == text)
             return;
     l.findings.push_back(finding{error, text});
+}
+
+void append_part(std::string &text, std::string_view part) {
+    text += part;
+}
+
+void append_part(std::string &text, long long number) {
+    char digits[24];
+    text.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+}
+
+/*
+ * Says what is found of the line, in a message made of the parts, texts and
+ * numbers, once a line.  The message is made in a buffer kept from message to
+ * message.
+ */
+template <class... Parts> void say(line &l, bool error, const Parts &...parts) {
+    thread_local std::string text;
+    text.clear();
+    (append_part(text, parts), ...);
+    say_text(l, error, text);
 }
 
 std::string hex_byte(unsigned c) {
@@ -140,7 +162,7 @@ std::string worked_out_symbol_text(line &l, unsigned index) {
             "the name \"" + shown(name) + "\" cannot be written for " + l.t.name + ": written as " +
                 written);
     else if (written != name)
-        say(l, false, name + " is a reserved word in " + l.t.name + ": written as " + written);
+        say(l, false, name, " is a reserved word in ", l.t.name, ": written as ", written);
     return written;
 }
 
@@ -267,7 +289,11 @@ bool write_later_symbol(const line &l, unsigned index, std::string &out) {
         return false;
     /* The exact value, which every later step works on as it would on the symbol's. */
     long long v = *known;
-    out += v < 0 ? "(0-" + std::to_string(-v) + ")" : std::to_string(v);
+    if (v < 0)
+        out += "(0-";
+    append_part(out, v < 0 ? -v : v);
+    if (v < 0)
+        out += ')';
     return true;
 }
 
@@ -570,14 +596,11 @@ void check_byte(line &l, std::string_view written, const expr_tree &tree, token_
         return;
     if (v.lo == v.hi) {
         if (!fits_byte(v.lo))
-            say(l, true,
-                "the value " + std::to_string(v.lo) + " of " + std::string(written) +
-                    " does not fit in a byte");
+            say(l, true, "the value ", v.lo, " of ", written, " does not fit in a byte");
     } else if (v.lo < -128 || v.hi > 0xFF) {
-        say(l, false,
-            std::string(written) +
-                " may not fit in a byte: the value of a label, $ or a symbol without EQU "
-                "is not known here");
+        say(l, false, written,
+            " may not fit in a byte: the value of a label, $ or a symbol without EQU "
+            "is not known here");
     }
 }
 
@@ -1128,9 +1151,8 @@ void append_line(const source_image &image, std::size_t p, const target &t,
     std::size_t first_line = 0;
     const bool again = labelled && defined_before(p, index, symbols, &first_line);
     if (again)
-        say(l, true,
-            "the label " + out.substr(start, label_end - start) + " is defined again: line " +
-                std::to_string(first_line) + " defined it first");
+        say(l, true, "the label ", std::string_view(out).substr(start, label_end - start),
+            " is defined again: line ", static_cast<long long>(first_line), " defined it first");
     /*
      * A line that cannot be written stops the assembler, with the line kept in
      * a comment; its label stays, for the lines that use it, unless it is the
