@@ -749,6 +749,10 @@ void check_operand(line &l, const expr_tree &tree, token_span items, const term_
 /* The first certain rewrite that takes the operand, or the expression as the target reads it. */
 void append_rewritten(line &l, const expr_tree &tree, token_span items, const term_chain &chain,
                       std::string &out) {
+    /* No rewrite takes one leaf alone, which is most operands: $ alone is $+0. */
+    const expr_node &root = tree.nodes[static_cast<std::size_t>(tree.root)];
+    if (root.kind == node_kind::leaf)
+        return write_leaf(l, items[root.item], out);
     std::string text = bare_index(l, tree, items);
     if (text.empty())
         text = known_displacement(l, tree, items, chain);
