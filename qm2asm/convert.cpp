@@ -141,10 +141,9 @@ std::string unnamed_text(unsigned index) {
 std::string unnamed_symbol(line &l, unsigned index) {
     const std::string number = unnamed_text(index);
     const bool has_entry = entry_of(l.image, index) < l.image.length;
-    say(l, false,
-        "symbol " + std::to_string(index) +
-            (has_entry ? " has no name in the file" : " has no entry in the file's symbol table") +
-            ": written as " + number);
+    say(l, false, "symbol ", static_cast<long long>(index),
+        (has_entry ? " has no name in the file" : " has no entry in the file's symbol table"),
+        ": written as ", number);
     return number;
 }
 
@@ -153,14 +152,12 @@ std::string worked_out_symbol_text(line &l, unsigned index) {
     if (name.empty())
         return unnamed_symbol(l, index);
     if (is_cut_short(l.image, index, name))
-        say(l, false,
-            "the name of symbol " + std::to_string(index) +
-                " is cut short by the end of the file: " + shown(name) + " is as far as it goes");
+        say(l, false, "the name of symbol ", static_cast<long long>(index),
+            " is cut short by the end of the file: ", shown(name), " is as far as it goes");
     std::string written = written_name(l.t, name);
     if (!can_name(l.t, name))
-        say(l, false,
-            "the name \"" + shown(name) + "\" cannot be written for " + l.t.name + ": written as " +
-                written);
+        say(l, false, "the name \"", shown(name), "\" cannot be written for ", l.t.name,
+            ": written as ", written);
     else if (written != name)
         say(l, false, name, " is a reserved word in ", l.t.name, ": written as ", written);
     return written;
@@ -213,9 +210,8 @@ std::string string_chars(line &l, const token &s) {
     if (!chars.empty() && static_cast<unsigned char>(chars.back()) == TOK_STRING)
         chars.pop_back();
     else
-        say(l, false,
-            "the string " + shown(quoted(chars).substr(0, chars.size() + 1)) +
-                " has no closing quote in the file: closed at the line's end");
+        say(l, false, "the string ", shown(quoted(chars).substr(0, chars.size() + 1)),
+            " has no closing quote in the file: closed at the line's end");
     return chars;
 }
 
@@ -248,14 +244,12 @@ std::string value_string(line &l, const std::string &chars) {
     if (chars.size() == 1)
         return std::to_string(static_cast<unsigned char>(chars[0]));
     /* pasmo and z80asm refuse "AB" as a value, and the file does not say its bytes' order. */
-    say(l, true,
-        "the string " + shown(quoted(chars)) +
-            " stands for a value, which only a string of one character can do");
+    say(l, true, "the string ", shown(quoted(chars)),
+        " stands for a value, which only a string of one character can do");
     for (unsigned char c : chars)
         if (!is_plain(c))
-            say(l, true,
-                "the string " + shown(quoted(chars)) + " holds " + hex_byte(c) +
-                    ", which no string outside DB, DEFB, DM and DEFM can hold in " + l.t.name);
+            say(l, true, "the string ", shown(quoted(chars)), " holds ", hex_byte(c),
+                ", which no string outside DB, DEFB, DM and DEFM can hold in ", l.t.name);
     return quoted(chars);
 }
 
@@ -310,7 +304,7 @@ void write_leaf(line &l, const token &k, std::string &out) {
         return;
     }
     if (!has_operand_text(k.code))
-        say(l, true, "the keyword value " + hex_byte(k.code) + " has no text in qelmar2's tables");
+        say(l, true, "the keyword value ", hex_byte(k.code), " has no text in qelmar2's tables");
     out += operand_text(k.code);
 }
 
@@ -325,10 +319,9 @@ void check_mod(line &l, const expr_tree &tree, token_span items) {
     for (const expr_node &x : tree.nodes)
         if (x.kind == node_kind::binary && x.op == binary_op::word_mod &&
             !divides_by_mask(tree, x.right, items))
-            say(l, true,
-                std::string(l.t.name) +
-                    " has no working MOD, and only MOD by a power of two can be written "
-                    "as a mask");
+            say(l, true, l.t.name,
+                " has no working MOD, and only MOD by a power of two can be written "
+                "as a mask");
 }
 
 bool is_division(const expr_node &x) {
@@ -359,9 +352,8 @@ void check_division(line &l, const expr_tree &tree, token_span items) {
             say(l, false, "a division or MOD by 0, which the targets answer otherwise, or refuse");
         if (l.t.divides_by_later_symbols_as_zero &&
             uses_unknown_later_symbol(l, tree, x.right, items))
-            say(l, true,
-                std::string(l.t.name) +
-                    " divides by a symbol that is defined later in the file as by 0");
+            say(l, true, l.t.name,
+                " divides by a symbol that is defined later in the file as by 0");
     }
 }
 
@@ -380,9 +372,8 @@ void check_mode_or_restart(line &l, const expr_tree &tree, token_span items) {
     unsigned value = static_cast<unsigned>(v.lo) & 0xFFFF;
     bool valid = l.mnemonic == MN_IM ? value <= 2 : value <= 0x38 && value % 8 == 0;
     if (!valid)
-        say(l, true,
-            std::to_string(value) + " is no " +
-                (l.mnemonic == MN_IM ? "interrupt mode (0 to 2)" : "restart ($00 to $38, by 8)"));
+        say(l, true, static_cast<long long>(value), " is no ",
+            (l.mnemonic == MN_IM ? "interrupt mode (0 to 2)" : "restart ($00 to $38, by 8)"));
 }
 
 void write_leaf_of_line(void *l, const token &k, std::string &out) {
@@ -408,7 +399,7 @@ void append_as_they_stand(line &l, token_span items, std::string &out) {
         if (binary_op_of(items[i], &op)) {
             const char *spelling = l.t.spelling[static_cast<std::size_t>(op)];
             if (spelling == nullptr)
-                say(l, true, std::string(l.t.name) + " has no working MOD");
+                say(l, true, l.t.name, " has no working MOD");
             out += spelling != nullptr ? spelling : " MOD ";
         } else if (items[i].kind == token_kind::operator_char) {
             out += operator_char(items[i].code);
@@ -487,9 +478,8 @@ void check_displacement(line &l, const expr_tree &tree, token_span items, const 
     if (d.lo == d.hi) {
         int v = static_cast<std::int16_t>(static_cast<std::uint16_t>(d.lo & 0xFFFF));
         if (!fits_displacement(v))
-            say(l, true,
-                "the displacement " + std::to_string(v) +
-                    " is outside -128 to 127, which an index register's displacement can hold");
+            say(l, true, "the displacement ", static_cast<long long>(v),
+                " is outside -128 to 127, which an index register's displacement can hold");
     } else if (!fits_displacement(static_cast<int>(std::max(d.lo, -129LL))) ||
                !fits_displacement(static_cast<int>(std::min(d.hi, 128LL)))) {
         say(l, false,
@@ -549,10 +539,9 @@ void check_here(line &l, const expr_tree &tree, token_span items) {
     if (!l.t.here_only_added || !holds_here_anywhere(tree, tree.root, items))
         return;
     if (!here_in_sums(tree, tree.root, items, 1, &count))
-        say(l, true,
-            std::string(l.t.name) +
-                " takes $ only once and added to a value, not taken away, negated, "
-                "multiplied, divided or in a word operator");
+        say(l, true, l.t.name,
+            " takes $ only once and added to a value, not taken away, negated, "
+            "multiplied, divided or in a word operator");
 }
 
 /*
@@ -718,9 +707,8 @@ void check_index_shape(line &l, const expr_tree &tree, token_span items, const t
     bool indexed = is_operand(first, OP_IX) || is_operand(first, OP_IY);
     const expr_node &inner = tree.nodes[static_cast<std::size_t>(root.left)];
     if (indexed && inner.kind != node_kind::leaf && chain.empty())
-        say(l, true,
-            std::string("the index (") + operand_text(first.code) +
-                "...) is no index register plus or minus a displacement");
+        say(l, true, "the index (", operand_text(first.code),
+            "...) is no index register plus or minus a displacement");
 }
 
 /* A target whose JR and DJNZ reach only a label or $ cannot jump to an address of an EQU. */
@@ -729,10 +717,9 @@ void check_relative_jump(line &l, const expr_tree &tree, token_span items) {
     if (!l.t.relative_jumps_to_labels_only || (l.mnemonic != MN_JR && l.mnemonic != MN_DJNZ) ||
         !range_of(tree, tree.root, items, l.values, &v) || v.lo != v.hi)
         return;
-    say(l, true,
-        std::string(l.t.name) +
-            " makes a relative jump only to a label or to $ plus a value, not to an address "
-            "that a number or an EQU gives");
+    say(l, true, l.t.name,
+        " makes a relative jump only to a label or to $ plus a value, not to an address "
+        "that a number or an EQU gives");
 }
 
 /* What is said of an operand before it is written: each check names what it finds. */
@@ -784,9 +771,8 @@ void append_expression(line &l, token_span items, bool byte, std::string &out) {
     const std::size_t start = out.size();
     if (!parse_expression(items, l.t.binding, &tree)) {
         append_as_they_stand(l, items, out);
-        say(l, false,
-            "the operand " + without_outer_spaces(out.substr(start)) +
-                " is not one expression: written as it stands");
+        say(l, false, "the operand ", without_outer_spaces(out.substr(start)),
+            " is not one expression: written as it stands");
         return;
     }
     thread_local term_chain chain;
@@ -841,10 +827,9 @@ std::string included(line &l, const std::string &name) {
         l.symbols.includes != nullptr ? included_file(*l.symbols.includes, name) : nullptr;
     if (written != nullptr)
         return quoted(*written);
-    say(l, false,
-        "INCLUDE names " + shown(quoted(name)) +
-            ", a file that this run does not convert: written as it stands; convert the files "
-            "together with -d DIR");
+    say(l, false, "INCLUDE names ", shown(quoted(name)),
+        ", a file that this run does not convert: written as it stands; convert the files "
+        "together with -d DIR");
     return quoted(name);
 }
 
@@ -919,10 +904,9 @@ void check_here_in_items(line &l, const operand_list &operands) {
         return;
     for (std::size_t i = 1; i < operands.size(); ++i)
         if (holds_here(operands[i]))
-            say(l, false,
-                std::string(l.t.name) +
-                    " reads $ in an item after the first as that item's own address, not the "
-                    "statement's");
+            say(l, false, l.t.name,
+                " reads $ in an item after the first as that item's own address, not the "
+                "statement's");
 }
 
 void append_operands(line &l, token_span items, std::string &out) {
@@ -943,18 +927,17 @@ bool is_ex_af(const line &l, token_span items) {
 
 const char *mnemonic_for(line &l) {
     if (l.mnemonic == MN_SHIFT) {
-        say(l, false,
-            std::string("??? is written as ") + l.t.shift +
-                ", the undocumented shift CB 30-37 that its place among the shifts suggests; the "
-                "file does not say which instruction it is" +
-                (l.t.shift_option != nullptr
-                     ? std::string("; ") + l.t.title + " takes it only with " + l.t.shift_option
-                     : std::string()));
+        say(l, false, "??? is written as ", l.t.shift,
+            ", the undocumented shift CB 30-37 that its place among the shifts suggests; the "
+            "file does not say which instruction it is",
+            (l.t.shift_option != nullptr
+                 ? std::string("; ") + l.t.title + " takes it only with " + l.t.shift_option
+                 : std::string()));
         return l.t.shift;
     }
     if (!has_mnemonic_text(l.mnemonic))
-        say(l, true,
-            "the keyword value " + hex_byte(l.mnemonic) + " has no text in qelmar2's tables");
+        say(l, true, "the keyword value ", hex_byte(l.mnemonic),
+            " has no text in qelmar2's tables");
     if (l.mnemonic == MN_DM && !l.t.has_dm)
         return "DEFM";
     return mnemonic_text(l.mnemonic);
@@ -977,9 +960,8 @@ const std::vector<token> &meaningful(line &l, const std::vector<token> &items) {
         if (items[i].kind != token_kind::nothing)
             kept.push_back(items[i]);
         else if (!apostrophe || l.mnemonic != MN_EX)
-            say(l, false,
-                "the byte " + hex_byte(items[i].code) +
-                    " means nothing in a statement and is left out");
+            say(l, false, "the byte ", hex_byte(items[i].code),
+                " means nothing in a statement and is left out");
     }
     return kept;
 }
@@ -1164,7 +1146,9 @@ void append_line(const source_image &image, std::size_t p, const target &t,
      */
     const std::size_t kept = again ? start : body;
     if (again || has_error(findings)) {
-        const std::string text = shown(out.substr(kept));
+        thread_local std::string text;
+        text.clear();
+        append_shown(out.data() + kept, out.size() - kept, text);
         out.resize(kept);
         out += ".error\t; ";
         out += text;
