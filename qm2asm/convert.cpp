@@ -879,11 +879,11 @@ const operand_list &split_operands(token_span items) {
         char c = items[i].kind == token_kind::operator_char ? operator_char(items[i].code) : 0;
         depth += c == '(' ? 1 : c == ')' ? -1 : 0;
         if (is_comma(items[i]) && depth == 0) {
-            operands.push_back(token_span(items.begin() + first, i - first));
+            operands.emplace_back(items.begin() + first, i - first);
             first = i + 1;
         }
     }
-    operands.push_back(token_span(items.begin() + first, items.size() - first));
+    operands.emplace_back(items.begin() + first, items.size() - first);
     return operands;
 }
 

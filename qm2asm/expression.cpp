@@ -18,8 +18,14 @@ struct parser {
     expr_tree *tree;
 };
 
+/* Adds a node field by field: a node built whole and then copied waits for its own writes. */
 int add(parser &p, node_kind kind, binary_op op, int left, int right, std::size_t item) {
-    p.tree->nodes.push_back(expr_node{kind, op, left, right, item});
+    expr_node &x = p.tree->nodes.emplace_back();
+    x.kind = kind;
+    x.op = op;
+    x.left = left;
+    x.right = right;
+    x.item = item;
     return static_cast<int>(p.tree->nodes.size()) - 1;
 }
 
@@ -362,7 +368,7 @@ bool parse_expression(token_span items, const int *binding, expr_tree *tree) {
     tree->nodes.clear();
     /* The most common operand, one number or symbol, needs no parse. */
     if (items.size() == 1 && is_leaf(items[0])) {
-        tree->nodes.push_back(expr_node{node_kind::leaf, binary_op::plus, -1, -1, 0});
+        tree->nodes.emplace_back() = expr_node{node_kind::leaf, binary_op::plus, -1, -1, 0};
         tree->root = 0;
         return true;
     }
