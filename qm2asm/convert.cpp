@@ -61,10 +61,29 @@ std::string hex_byte(unsigned c) {
 }
 
 /* Appends bytes from the file, with those that a terminal or an assembler would act on as \xNN. */
-void append_shown(const char *bytes, std::size_t count, std::string &out) {
+/*
+ * How many bytes from the start no terminal acts on.  Eight bytes are tested
+ * at once for one below 0x20 or from 0x7F on, a tab among them, before they
+ * are tested one by one.
+ */
+std::size_t plain_run(const char *bytes, std::size_t count) {
+    constexpr std::uint64_t ONES = 0x0101010101010101, HIGHS = 0x8080808080808080;
     std::size_t plain = 0;
+    for (; plain + 8 <= count; plain += 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, bytes + plain, 8);
+        const std::uint64_t below_space = (w - ONES * 0x20) & ~w & HIGHS;
+        const std::uint64_t from_delete = ((w + ONES) | w) & HIGHS;
+        if ((below_space | from_delete) != 0)
+            break;
+    }
     while (plain < count && !acts_on_terminal(static_cast<unsigned char>(bytes[plain])))
         ++plain;
+    return plain;
+}
+
+void append_shown(const char *bytes, std::size_t count, std::string &out) {
+    const std::size_t plain = plain_run(bytes, count);
     out.append(bytes, plain);
     for (std::size_t i = plain; i < count; ++i)
         visible_char(static_cast<unsigned char>(bytes[i]),
@@ -943,14 +962,29 @@ const char *mnemonic_for(line &l) {
     return mnemonic_text(l.mnemonic);
 }
 
+/* A record's tokens by their place: before the mnemonic, the mnemonic and its operands, the
+ * comment. */
+struct statement {
+    std::vector<token> before;
+    std::vector<token> operands;
+    token comment;
+    bool has_mnemonic;
+    bool has_comment;
+    bool tab_before_comment;
+    /* Whether a byte that means nothing is among the tokens. */
+    bool holds_nothing;
+};
+
 /*
  * The statement's tokens, without the bytes that mean nothing, each of which
- * is named: the items themselves where there is none, else a vector kept
- * from line to line.  The result holds until the next call.
+ * is named: the items themselves where there is none (as where the
+ * statement holds none), else a vector kept from line to line.  The result
+ * holds until the next call.
  */
-const std::vector<token> &meaningful(line &l, const std::vector<token> &items) {
-    if (std::none_of(items.begin(), items.end(),
-                     [](const token &k) { return k.kind == token_kind::nothing; }))
+const std::vector<token> &meaningful(line &l, const std::vector<token> &items, bool holds_nothing) {
+    if (!holds_nothing || std::none_of(items.begin(), items.end(), [](const token &k) {
+            return k.kind == token_kind::nothing;
+        }))
         return items;
     thread_local std::vector<token> kept;
     kept.clear();
@@ -967,8 +1001,8 @@ const std::vector<token> &meaningful(line &l, const std::vector<token> &items) {
 }
 
 /* The statement after the label field: mnemonic, tab, operands. */
-void append_statement(line &l, const std::vector<token> &items, std::string &out) {
-    token_span operands = meaningful(l, items);
+void append_statement(line &l, const statement &s, std::string &out) {
+    token_span operands = meaningful(l, s.operands, s.holds_nothing);
     const char *mnemonic = mnemonic_for(l);
     if (is_ex_af(l, operands)) {
         out += mnemonic;
@@ -984,25 +1018,15 @@ void append_statement(line &l, const std::vector<token> &items, std::string &out
     append_operands(l, operands, out);
 }
 
-/* A record's tokens by their place: before the mnemonic, the mnemonic and its operands, the
- * comment. */
-struct statement {
-    std::vector<token> before;
-    std::vector<token> operands;
-    token comment;
-    bool has_mnemonic;
-    bool has_comment;
-    bool tab_before_comment;
-};
-
 /* Reads the record's statement into s, whose vectors are kept from line to line. */
 void read_statement(record_reader &r, line &l, statement &s) {
     s.before.clear();
     s.operands.clear();
     s.comment = token{};
-    s.has_mnemonic = s.has_comment = s.tab_before_comment = false;
+    s.has_mnemonic = s.has_comment = s.tab_before_comment = s.holds_nothing = false;
     while (r.q < r.end) {
         token k = read_token(r);
+        s.holds_nothing = s.holds_nothing || k.kind == token_kind::nothing;
         if (k.kind == token_kind::comment) {
             s.comment = k;
             s.has_comment = true;
@@ -1017,8 +1041,8 @@ void read_statement(record_reader &r, line &l, statement &s) {
 }
 
 /* A number, string or operator before the mnemonic has no place that an assembler reads. */
-void append_before(line &l, const std::vector<token> &before, std::string &out) {
-    const std::vector<token> &kept = meaningful(l, before);
+void append_before(line &l, const statement &s, std::string &out) {
+    const std::vector<token> &kept = meaningful(l, s.before, s.holds_nothing);
     if (kept.empty())
         return;
     say(l, true, "the line holds a number, string or operator before its mnemonic");
@@ -1125,9 +1149,9 @@ void append_line(const source_image &image, std::size_t p, const target &t,
     thread_local statement s;
     read_statement(r, l, s);
     const std::size_t body = out.size();
-    append_before(l, s.before, out);
+    append_before(l, s, out);
     if (s.has_mnemonic)
-        append_statement(l, s.operands, out);
+        append_statement(l, s, out);
     if (s.has_comment) {
         out += s.tab_before_comment ? "\t; " : "; ";
         std::size_t count = 0;
