@@ -28,20 +28,22 @@ struct line {
     std::size_t at;
 };
 
-void say_text(line &l, bool error, const std::string &text) {
+void say_text(line &l, bool error, std::string_view text) {
     for (const finding &f : l.findings)
         if (f.text == text)
             return;
-    l.findings.push_back(finding{error, text});
+    l.findings.push_back(finding{error, std::string(text)});
 }
 
-void append_part(std::string &text, std::string_view part) {
+void append_part(line_text &text, std::string_view part) {
     text += part;
 }
 
-void append_part(std::string &text, long long number) {
+void append_part(line_text &text, long long number) {
     char digits[24];
-    text.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+    text += std::string_view(
+        digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, number).ptr -
+                                         digits));
 }
 
 /*
@@ -50,10 +52,10 @@ void append_part(std::string &text, long long number) {
  * message.
  */
 template <class... Parts> void say(line &l, bool error, const Parts &...parts) {
-    thread_local std::string text;
-    text.clear();
+    thread_local line_text text;
+    text.size = 0;
     (append_part(text, parts), ...);
-    say_text(l, error, text);
+    say_text(l, error, text_of(text));
 }
 
 std::string hex_byte(unsigned c) {
@@ -82,18 +84,18 @@ std::size_t plain_run(const char *bytes, std::size_t count) {
     return plain;
 }
 
-void append_shown(const char *bytes, std::size_t count, std::string &out) {
+void append_shown(const char *bytes, std::size_t count, line_text &out) {
     const std::size_t plain = plain_run(bytes, count);
-    out.append(bytes, plain);
+    append(out, bytes, plain);
     for (std::size_t i = plain; i < count; ++i)
         visible_char(static_cast<unsigned char>(bytes[i]),
                      [&out](unsigned b) { out += static_cast<char>(b); });
 }
 
 std::string shown(const std::string &bytes) {
-    std::string text;
+    line_text text;
     append_shown(bytes.data(), bytes.size(), text);
-    return text;
+    return std::string(text_of(text));
 }
 
 /* The bytes of a comment or a string, as far as the image holds them. */
@@ -296,7 +298,7 @@ bool uses_unknown_later_symbol(const line &l, const expr_tree &tree, int n, toke
  * another EQU, and divides by it as by 0; pasmo refuses it in IM and RST;
  * GNU as refuses it negative in a byte, in a product, or added to $.
  */
-bool write_later_symbol(const line &l, unsigned index, std::string &out) {
+bool write_later_symbol(const line &l, unsigned index, line_text &out) {
     const long long *known = value_of_symbol(l.values, index);
     if (!defined_later(l, index) || known == nullptr)
         return false;
@@ -310,7 +312,7 @@ bool write_later_symbol(const line &l, unsigned index, std::string &out) {
     return true;
 }
 
-void write_leaf(line &l, const token &k, std::string &out) {
+void write_leaf(line &l, const token &k, line_text &out) {
     if (k.kind == token_kind::number)
         return append_number(k.code, static_cast<std::uint16_t>(k.value), out);
     if (k.kind == token_kind::symbol) {
@@ -395,7 +397,7 @@ void check_mode_or_restart(line &l, const expr_tree &tree, token_span items) {
             (l.mnemonic == MN_IM ? "interrupt mode (0 to 2)" : "restart ($00 to $38, by 8)"));
 }
 
-void write_leaf_of_line(void *l, const token &k, std::string &out) {
+void write_leaf_of_line(void *l, const token &k, line_text &out) {
     write_leaf(*static_cast<line *>(l), k, out);
 }
 
@@ -412,7 +414,7 @@ std::string without_outer_spaces(const std::string &text) {
 }
 
 /* Tokens that are no expression are written one by one, in the target's spelling. */
-void append_as_they_stand(line &l, token_span items, std::string &out) {
+void append_as_they_stand(line &l, token_span items, line_text &out) {
     for (std::size_t i = 0; i < items.size(); ++i) {
         binary_op op;
         if (binary_op_of(items[i], &op)) {
@@ -659,7 +661,7 @@ std::string bare_index(const line &l, const expr_tree &tree, token_span items) {
  * parentheses, their signs turned where the first is a minus.
  */
 bool write_index_as_one_displacement(line &l, const expr_tree &tree, token_span items,
-                                     const term_chain &chain, std::string &out) {
+                                     const term_chain &chain, line_text &out) {
     if (chain.size() < 2)
         return false;
     out += std::string("(") +
@@ -677,9 +679,9 @@ bool write_index_as_one_displacement(line &l, const expr_tree &tree, token_span 
 }
 
 std::string describe(line &l, const expr_tree &tree, token_span items) {
-    std::string text;
+    line_text text;
     describe_expression(tree, items, l.t, leaves(l), text);
-    return text;
+    return std::string(text_of(text));
 }
 
 /* Names the operand where the target and a reading from left to right group it otherwise. */
@@ -754,7 +756,7 @@ void check_operand(line &l, const expr_tree &tree, token_span items, const term_
 
 /* The first certain rewrite that takes the operand, or the expression as the target reads it. */
 void append_rewritten(line &l, const expr_tree &tree, token_span items, const term_chain &chain,
-                      std::string &out) {
+                      line_text &out) {
     /* No rewrite takes one leaf alone, which is most operands: $ alone is $+0. */
     const expr_node &root = tree.nodes[static_cast<std::size_t>(tree.root)];
     if (root.kind == node_kind::leaf)
@@ -785,12 +787,12 @@ bool is_known_mode_or_restart(const line &l, const expr_tree &tree, token_span i
     return true;
 }
 
-void append_expression(line &l, token_span items, bool byte, std::string &out) {
+void append_expression(line &l, token_span items, bool byte, line_text &out) {
     thread_local expr_tree tree;
-    const std::size_t start = out.size();
+    const std::size_t start = out.size;
     if (!parse_expression(items, l.t.binding, &tree)) {
         append_as_they_stand(l, items, out);
-        say(l, false, "the operand ", without_outer_spaces(out.substr(start)),
+        say(l, false, "the operand ", without_outer_spaces(std::string(text_of(out, start))),
             " is not one expression: written as it stands");
         return;
     }
@@ -798,25 +800,25 @@ void append_expression(line &l, token_span items, bool byte, std::string &out) {
     index_terms(tree, items, chain);
     check_operand(l, tree, items, chain);
     append_rewritten(l, tree, items, chain, out);
-    const std::string_view written(out.data() + start, out.size() - start);
+    const std::string_view written = text_of(out, start);
     check_order(l, written, tree, items);
     if (byte)
         check_byte(l, written, tree, items);
     long long value = 0;
     if (is_known_mode_or_restart(l, tree, items, &value)) {
-        out.resize(start);
-        out += std::to_string(value);
+        out.size = start;
+        append_part(out, value);
         return;
     }
     /* A symbol written as its negative value, alone, is no memory operand: (0-7) is 0-7. */
     const expr_node &root = tree.nodes[static_cast<std::size_t>(tree.root)];
-    if (root.kind == node_kind::leaf && out[start] == '(' && out.compare(start, 3, "(0-") == 0) {
-        out.erase(start, 1);
-        out.pop_back();
+    if (root.kind == node_kind::leaf && text_of(out, start).substr(0, 3) == "(0-") {
+        erase_at(out, start, 1);
+        --out.size;
     }
-    if (l.t.paren_first_is_memory && root.kind != node_kind::group && out.size() > start &&
-        out[start] == '(')
-        out.insert(start, 1, '+');
+    if (l.t.paren_first_is_memory && root.kind != node_kind::group &&
+        text_of(out, start).substr(0, 1) == "(")
+        insert_at(out, start, '+');
 }
 
 bool is_data_string_directive(unsigned mnemonic) {
@@ -852,7 +854,7 @@ std::string included(line &l, const std::string &name) {
     return quoted(name);
 }
 
-void append_operand(line &l, token_span items, bool byte, std::string &out) {
+void append_operand(line &l, token_span items, bool byte, line_text &out) {
     bool string = items.size() == 1 && items[0].kind == token_kind::string;
     if (string && is_data_string_directive(l.mnemonic))
         out += data_string(string_chars(l, items[0]));
@@ -928,7 +930,7 @@ void check_here_in_items(line &l, const operand_list &operands) {
                 "statement's");
 }
 
-void append_operands(line &l, token_span items, std::string &out) {
+void append_operands(line &l, token_span items, line_text &out) {
     const operand_list &operands = split_operands(items);
     check_here_in_items(l, operands);
     for (std::size_t i = 0; i < operands.size(); ++i) {
@@ -1001,7 +1003,7 @@ const std::vector<token> &meaningful(line &l, const std::vector<token> &items, b
 }
 
 /* The statement after the label field: mnemonic, tab, operands. */
-void append_statement(line &l, const statement &s, std::string &out) {
+void append_statement(line &l, const statement &s, line_text &out) {
     token_span operands = meaningful(l, s.operands, s.holds_nothing);
     const char *mnemonic = mnemonic_for(l);
     if (is_ex_af(l, operands)) {
@@ -1041,7 +1043,7 @@ void read_statement(record_reader &r, line &l, statement &s) {
 }
 
 /* A number, string or operator before the mnemonic has no place that an assembler reads. */
-void append_before(line &l, const statement &s, std::string &out) {
+void append_before(line &l, const statement &s, line_text &out) {
     const std::vector<token> &kept = meaningful(l, s.before, s.holds_nothing);
     if (kept.empty())
         return;
@@ -1133,22 +1135,22 @@ bool has_error(const std::vector<finding> &findings) {
 }
 
 void append_line(const source_image &image, std::size_t p, const target &t,
-                 std::vector<finding> &findings, const file_symbols &symbols, std::string &out) {
+                 std::vector<finding> &findings, const file_symbols &symbols, line_text &out) {
     record_reader r = open_record(image, p);
     line l{image, t, findings, 0, symbols.values, symbols, p};
-    const std::size_t start = out.size();
+    const std::size_t start = out.size;
     const bool labelled = is_labelled(image, p);
     const unsigned index = labelled ? read_label(r) : 0;
     if (labelled) {
         out += symbol_text(l, index);
         out += ':';
     }
-    const std::size_t label_end = out.size() - labelled;
+    const std::size_t label_end = out.size - labelled;
     if (tab_after_label(r))
         out += '\t';
     thread_local statement s;
     read_statement(r, l, s);
-    const std::size_t body = out.size();
+    const std::size_t body = out.size;
     append_before(l, s, out);
     if (s.has_mnemonic)
         append_statement(l, s, out);
@@ -1161,7 +1163,7 @@ void append_line(const source_image &image, std::size_t p, const target &t,
     std::size_t first_line = 0;
     const bool again = labelled && defined_before(p, index, symbols, &first_line);
     if (again)
-        say(l, true, "the label ", std::string_view(out).substr(start, label_end - start),
+        say(l, true, "the label ", text_of(out, start).substr(0, label_end - start),
             " is defined again: line ", static_cast<long long>(first_line), " defined it first");
     /*
      * A line that cannot be written stops the assembler, with the line kept in
@@ -1170,12 +1172,12 @@ void append_line(const source_image &image, std::size_t p, const target &t,
      */
     const std::size_t kept = again ? start : body;
     if (again || has_error(findings)) {
-        thread_local std::string text;
-        text.clear();
-        append_shown(out.data() + kept, out.size() - kept, text);
-        out.resize(kept);
+        thread_local line_text text;
+        text.size = 0;
+        append_shown(out.bytes.data() + kept, out.size - kept, text);
+        out.size = kept;
         out += ".error\t; ";
-        out += text;
+        out += text_of(text);
     }
 }
 
@@ -1183,9 +1185,9 @@ void append_line(const source_image &image, std::size_t p, const target &t,
 
 std::string convert_line(const source_image &image, std::size_t p, const target &t,
                          std::vector<finding> &findings, const file_symbols &symbols) {
-    std::string out;
+    line_text out;
     append_line(image, p, t, findings, symbols, out);
-    return out;
+    return std::string(text_of(out));
 }
 
 namespace {
@@ -1253,9 +1255,9 @@ file_symbols symbols_of(const source_image &image, const target &t) {
 constexpr std::size_t BLOCK_SIZE = 32768;
 
 /* Writes the block of lines, then what is said of them; false if the write failed. */
-bool write_block(std::string &text, std::string &said, std::FILE *out, diagnostics &d) {
-    put_bytes(reinterpret_cast<const unsigned char *>(text.data()), text.size(), out);
-    text.clear();
+bool write_block(line_text &text, std::string &said, std::FILE *out, diagnostics &d) {
+    put_bytes(reinterpret_cast<const unsigned char *>(text.bytes.data()), text.size, out);
+    text.size = 0;
     if (output_failed(out))
         return false;
     if (d.err != nullptr)
@@ -1278,8 +1280,8 @@ convert_status convert_file(const unsigned char *file, std::size_t size, const t
     bool named = false;
     std::size_t number = 0;
     std::vector<finding> findings;
-    std::string text, said;
-    text.reserve(BLOCK_SIZE + 512);
+    line_text text;
+    std::string said;
     bool written = true;
     walk_records(image, [&](std::size_t p) {
         findings.clear();
@@ -1287,7 +1289,7 @@ convert_status convert_file(const unsigned char *file, std::size_t size, const t
         text += '\n';
         tell(d, ++number, findings, said);
         named = named || !findings.empty();
-        written = text.size() < BLOCK_SIZE || write_block(text, said, out, d);
+        written = text.size < BLOCK_SIZE || write_block(text, said, out, d);
         return written;
     });
     if (!(written && write_block(text, said, out, d)) || std::fflush(out) != 0)

@@ -16,17 +16,23 @@ struct parser {
     const int *binding;
     std::size_t pos;
     expr_tree *tree;
+    /* The nodes added so far. */
+    std::size_t count;
 };
 
-/* Adds a node field by field: a node built whole and then copied waits for its own writes. */
+/*
+ * Adds a node, field by field: a node built whole and then copied waits for
+ * its own writes.  Each node takes a token of its own, so the nodes that the
+ * parse makes room for, one a token, are enough.
+ */
 int add(parser &p, node_kind kind, binary_op op, int left, int right, std::size_t item) {
-    expr_node &x = p.tree->nodes.emplace_back();
+    expr_node &x = p.tree->nodes[p.count++];
     x.kind = kind;
     x.op = op;
     x.left = left;
     x.right = right;
     x.item = item;
-    return static_cast<int>(p.tree->nodes.size()) - 1;
+    return static_cast<int>(p.count) - 1;
 }
 
 /* The operator character of the token at the read position, or 0. */
@@ -247,7 +253,7 @@ struct writer {
     const target &t;
     const leaf_writer &leaf;
     bool describe;
-    std::string &out;
+    line_text &out;
 };
 
 bool is_mask(const writer &w, binary_op op) {
@@ -365,16 +371,17 @@ bool binary_op_of(const token &t, binary_op *op) {
 }
 
 bool parse_expression(token_span items, const int *binding, expr_tree *tree) {
-    tree->nodes.clear();
     /* The most common operand, one number or symbol, needs no parse. */
     if (items.size() == 1 && is_leaf(items[0])) {
-        tree->nodes.emplace_back() = expr_node{node_kind::leaf, binary_op::plus, -1, -1, 0};
+        tree->nodes.resize(1);
+        tree->nodes[0] = expr_node{node_kind::leaf, binary_op::plus, -1, -1, 0};
         tree->root = 0;
         return true;
     }
-    tree->nodes.reserve(2 * items.size() + 1);
-    parser p{items, binding, 0, tree};
+    tree->nodes.resize(items.size());
+    parser p{items, binding, 0, tree, 0};
     tree->root = parse_binary(p, 0);
+    tree->nodes.resize(p.count);
     return tree->root >= 0 && p.pos == items.size();
 }
 
@@ -439,17 +446,17 @@ bool value_of(const expr_tree &tree, token_span items, std::uint16_t *value) {
 }
 
 void write_expression(const expr_tree &tree, token_span items, const target &t,
-                      const leaf_writer &leaf, std::string &out) {
+                      const leaf_writer &leaf, line_text &out) {
     write_node(writer{tree, items, t, leaf, false, out}, tree.root, 0, false);
 }
 
 void write_right_operand(const expr_tree &tree, int n, binary_op within, token_span items,
-                         const target &t, const leaf_writer &leaf, std::string &out) {
+                         const target &t, const leaf_writer &leaf, line_text &out) {
     writer w{tree, items, t, leaf, false, out};
     write_node(w, n, written_binding(w, within), true);
 }
 
 void describe_expression(const expr_tree &tree, token_span items, const target &t,
-                         const leaf_writer &leaf, std::string &out) {
+                         const leaf_writer &leaf, line_text &out) {
     write_node(writer{tree, items, t, leaf, true, out}, tree.root, 0, false);
 }

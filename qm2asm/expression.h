@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "format/statement.h"
+#include "qm2asm/line_text.h"
 #include "qm2asm/target.h"
 
 /* A run of tokens held elsewhere: all of a vector's, or an operand's among a statement's. */
@@ -99,21 +100,21 @@ bool divides_by_mask(const expr_tree &tree, int n, token_span items);
 
 /* Writes a leaf token in the target's form: the function and what it works on. */
 struct leaf_writer {
-    void (*write)(void *context, const token &leaf, std::string &out);
+    void (*write)(void *context, const token &leaf, line_text &out);
     void *context;
 };
 
 /* Writes the tree as the target should read it, with parentheses only where they are needed. */
 void write_expression(const expr_tree &tree, token_span items, const target &t,
-                      const leaf_writer &leaf, std::string &out);
+                      const leaf_writer &leaf, line_text &out);
 
 /* Writes node n as the right operand of `within`, in parentheses where the target needs them. */
 void write_right_operand(const expr_tree &tree, int n, binary_op within, token_span items,
-                         const target &t, const leaf_writer &leaf, std::string &out);
+                         const target &t, const leaf_writer &leaf, line_text &out);
 
 /* Writes the tree with every inner operation in parentheses, to show how it is read. */
 void describe_expression(const expr_tree &tree, token_span items, const target &t,
-                         const leaf_writer &leaf, std::string &out);
+                         const leaf_writer &leaf, line_text &out);
 
 /* The binary operator that a token stands for, if it is one. */
 bool binary_op_of(const token &t, binary_op *op);

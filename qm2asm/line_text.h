@@ -1,0 +1,103 @@
+#ifndef QM2TXT_QM2ASM_LINE_TEXT_H
+#define QM2TXT_QM2ASM_LINE_TEXT_H
+
+/*
+ * The text that the conversion writes, a line or a block of lines: bytes[0,
+ * size) of a buffer grown ahead of the writes.  Most pieces are a name, a
+ * keyword or a separator of a few bytes, which are copied without a call.
+ */
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "format/number.h"
+
+struct line_text {
+    std::vector<char> bytes;
+    std::size_t size = 0;
+};
+
+/* Makes room for n bytes more and some to spare. */
+void grow(line_text &t, std::size_t n);
+
+/*
+ * The writes below are on the conversion's hottest path, and each is a few
+ * instructions: they are inlined wherever they are called.
+ */
+#define QM2ASM_INLINE [[gnu::always_inline]] inline
+
+QM2ASM_INLINE char *room(line_text &t, std::size_t n) {
+    if (t.bytes.size() - t.size < n + 16)
+        grow(t, n);
+    return t.bytes.data() + t.size;
+}
+
+/* Copies n bytes, a short run in two moves that may overlap, which read only the n bytes. */
+QM2ASM_INLINE void append(line_text &t, const char *text, std::size_t n) {
+    char *to = room(t, n);
+    if (n >= 8 && n <= 16) {
+        std::memcpy(to, text, 8);
+        std::memcpy(to + n - 8, text + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(to, text, 4);
+        std::memcpy(to + n - 4, text + n - 4, 4);
+    } else if (n < 4) {
+        for (std::size_t i = 0; i < n; ++i)
+            to[i] = text[i];
+    } else {
+        std::memcpy(to, text, n);
+    }
+    t.size += n;
+}
+
+QM2ASM_INLINE line_text &operator+=(line_text &t, std::string_view text) {
+    append(t, text.data(), text.size());
+    return t;
+}
+
+QM2ASM_INLINE line_text &operator+=(line_text &t, char c) {
+    *room(t, 1) = c;
+    ++t.size;
+    return t;
+}
+
+/* A keyword's or a separator's text, a few bytes long, copied as it is measured. */
+QM2ASM_INLINE line_text &operator+=(line_text &t, const char *text) {
+    for (; *text != 0; ++text)
+        t += *text;
+    return t;
+}
+
+/* Appends the value in the notation of the number token. */
+inline void append_number(unsigned token, std::uint16_t value, line_text &t) {
+    char digits[17]; /* "%" and sixteen binary digits */
+    std::size_t count = 0;
+    put_number(token, value,
+               [&digits, &count](unsigned c) { digits[count++] = static_cast<char>(c); });
+    append(t, digits, count);
+}
+
+/* Takes n bytes out from byte `at` on. */
+inline void erase_at(line_text &t, std::size_t at, std::size_t n) {
+    std::memmove(t.bytes.data() + at, t.bytes.data() + at + n, t.size - at - n);
+    t.size -= n;
+}
+
+/* Puts c in at byte `at`. */
+inline void insert_at(line_text &t, std::size_t at, char c) {
+    room(t, 1);
+    std::memmove(t.bytes.data() + at + 1, t.bytes.data() + at, t.size - at);
+    t.bytes[at] = c;
+    ++t.size;
+}
+
+/* The text from byte `from` on; it holds until the next write. */
+inline std::string_view text_of(const line_text &t, std::size_t from = 0) {
+    return std::string_view(t.bytes.data() + from, t.size - from);
+}
+
+#endif
