@@ -743,8 +743,17 @@ void check_relative_jump(line &l, const expr_tree &tree, token_span items) {
         "that a number or an EQU gives");
 }
 
-/* What is said of an operand before it is written: each check names what it finds. */
+/*
+ * What is said of an operand before it is written: each check names what it
+ * finds.  Of one leaf alone, the most common operand, only its value can be
+ * named: the other checks look at operators, groups and indexes.
+ */
 void check_operand(line &l, const expr_tree &tree, token_span items, const term_chain &chain) {
+    if (tree.nodes[static_cast<std::size_t>(tree.root)].kind == node_kind::leaf) {
+        check_mode_or_restart(l, tree, items);
+        check_relative_jump(l, tree, items);
+        return;
+    }
     check_mod(l, tree, items);
     check_division(l, tree, items);
     check_displacement(l, tree, items, chain);
