@@ -98,13 +98,6 @@ std::string shown(const std::string &bytes) {
     return std::string(text_of(text));
 }
 
-/* The bytes of a comment or a string, as far as the image holds them. */
-std::string text_of(const source_image &image, std::size_t from, std::size_t to) {
-    std::size_t count = 0;
-    const unsigned char *bytes = span_at(image, from, to, &count);
-    return std::string(reinterpret_cast<const char *>(bytes), count);
-}
-
 std::string stored_name(const source_image &image, unsigned index) {
     std::string name;
     for (std::size_t k = 0; k < SYMBOL_NAME_SIZE && symbol_char(image, index, k) != 0; ++k)
@@ -221,15 +214,20 @@ bool is_plain(unsigned c) {
     return c >= 0x20 && c <= 0x7E && c != '\\';
 }
 
-std::string quoted(const std::string &chars) {
-    return "\"" + chars + "\"";
+std::string quoted(std::string_view chars) {
+    std::string text = "\"";
+    text += chars;
+    text += '"';
+    return text;
 }
 
-/* The string's characters, without the closing quote; says so if it has none. */
-std::string string_chars(line &l, const token &s) {
-    std::string chars = text_of(l.image, s.text, s.text_end);
+/* The string's characters in the image, without the closing quote; says so if it has none. */
+std::string_view string_chars(line &l, const token &s) {
+    std::size_t count = 0;
+    const unsigned char *bytes = span_at(l.image, s.text, s.text_end, &count);
+    std::string_view chars(reinterpret_cast<const char *>(bytes), count);
     if (!chars.empty() && static_cast<unsigned char>(chars.back()) == TOK_STRING)
-        chars.pop_back();
+        chars.remove_suffix(1);
     else
         say(l, false, "the string ", shown(quoted(chars).substr(0, chars.size() + 1)),
             " has no closing quote in the file: closed at the line's end");
@@ -242,26 +240,37 @@ std::string string_chars(line &l, const token &s) {
  * as an escape or not, end the line at a line feed, and change or refuse CR
  * and NUL, but all take "A",92,"nB" as 41 5C 6E 42.
  */
-std::string data_string(const std::string &chars) {
-    std::string text, run;
-    auto item = [&](const std::string &part) { text += (text.empty() ? "" : ",") + part; };
-    for (unsigned char c : chars) {
-        if (is_plain(c)) {
-            run += static_cast<char>(c);
+void append_data_string(std::string_view chars, line_text &out) {
+    bool first = true;
+    auto separate = [&first, &out]() {
+        if (!first)
+            out += ',';
+        first = false;
+    };
+    /* The run of plain characters from `run` on, in quotes. */
+    std::size_t run = 0;
+    auto quote_run = [&](std::size_t end) {
+        separate();
+        out += '"';
+        out += chars.substr(run, end - run);
+        out += '"';
+    };
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(chars[i]);
+        if (is_plain(c))
             continue;
-        }
-        if (!run.empty())
-            item(quoted(run));
-        run.clear();
-        item(std::to_string(c));
+        if (i > run)
+            quote_run(i);
+        separate();
+        append_part(out, c);
+        run = i + 1;
     }
-    if (!run.empty() || text.empty())
-        item(quoted(run));
-    return text;
+    if (chars.size() > run || first)
+        quote_run(chars.size());
 }
 
 /* A string in an instruction or an expression: one character is its code, as GNU as needs. */
-std::string value_string(line &l, const std::string &chars) {
+std::string value_string(line &l, std::string_view chars) {
     if (chars.size() == 1)
         return std::to_string(static_cast<unsigned char>(chars[0]));
     /* pasmo and z80asm refuse "AB" as a value, and the file does not say its bytes' order. */
@@ -852,9 +861,10 @@ bool is_plain_register(token_span items) {
  * a file that the run converts is included as its source, under the name it
  * is written under.  Any other is written as it stands, and named.
  */
-std::string included(line &l, const std::string &name) {
-    const std::string *written =
-        l.symbols.includes != nullptr ? included_file(*l.symbols.includes, name) : nullptr;
+std::string included(line &l, std::string_view name) {
+    const std::string *written = l.symbols.includes != nullptr
+                                     ? included_file(*l.symbols.includes, std::string(name))
+                                     : nullptr;
     if (written != nullptr)
         return quoted(*written);
     say(l, false, "INCLUDE names ", shown(quoted(name)),
@@ -866,7 +876,7 @@ std::string included(line &l, const std::string &name) {
 void append_operand(line &l, token_span items, bool byte, line_text &out) {
     bool string = items.size() == 1 && items[0].kind == token_kind::string;
     if (string && is_data_string_directive(l.mnemonic))
-        out += data_string(string_chars(l, items[0]));
+        append_data_string(string_chars(l, items[0]), out);
     else if (string && l.mnemonic == MN_INCLUDE)
         out += included(l, string_chars(l, items[0]));
     else if (items.empty())
