@@ -3,7 +3,9 @@
 // a file), by the package's function in node, and by the page in Chromium and
 // Firefox ESR, in a fresh tab each time and ten times in one tab, with the
 // browser's memory after each of those batches; and the page's start in each
-// browser.  A benchmark, not a test.
+// browser.  Then the same program converted for each assembler by native
+// qm2asm, by the package's convert() in node and by the page in a fresh tab
+// in each browser.  A benchmark, not a test.
 // Usage: node web/bench.mjs [lines]
 import { spawnSync } from 'node:child_process';
 import { closeSync, openSync, readFileSync, readdirSync, statSync } from 'node:fs';
@@ -11,7 +13,7 @@ import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { BROWSERS, installed } from './test/browsers.mjs';
-import { native, nativeBuild, npmDir, page, scratch } from './test/helpers.mjs';
+import { assemblers, native, nativeBuild, nativeQm2asm, npmDir, page, scratch } from './test/helpers.mjs';
 
 const lines = process.argv[2] || '2000000';
 const RUNS = 5;
@@ -55,6 +57,46 @@ function treeMB(pid) {
         stack.push(...(children.get(p) || []));
     }
     return kb / 1024;
+}
+
+/* Native qm2asm as a whole process, its source and what it says of the lines to /dev/null. */
+function nativeConvertMs(assembler) {
+    const begun = process.hrtime.bigint();
+    spawnSync(nativeQm2asm, [assembler, program], { stdio: 'ignore' });
+    return Number(process.hrtime.bigint() - begun) / 1e6;
+}
+
+async function nodeConvertMs(assembler) {
+    const { convert } = createRequire(import.meta.url)(npmDir);
+    await convert(Uint8Array.of(0xfd), { assembler });
+    const begun = process.hrtime.bigint();
+    const r = await convert(bytes, { assembler });
+    if (r.status === 1) throw new Error(`the module did not convert the program for ${assembler}`);
+    return Number(process.hrtime.bigint() - begun) / 1e6;
+}
+
+/* The worker's own time for the conversion for each assembler, each in a fresh tab. */
+async function browserConvertMs(browser) {
+    const instance = await browser.launch(browser.path, work.dir);
+    try {
+        const times = {};
+        for (const assembler of assemblers) {
+            times[assembler] = [];
+            for (let i = 0; i < RUNS; i++) {
+                const tab = await instance.newPage();
+                await tab.goto(pathToFileURL(page).href);
+                await tab.waitForSelector('body[data-ready]');
+                await tab.select('#form', assembler);
+                await (await tab.$('#files')).uploadFile(program);
+                await tab.waitForSelector('body[data-listed]', { timeout: 300000 });
+                times[assembler].push(Number(await tab.$eval('section.result', (s) => s.dataset.ms)));
+                await tab.close();
+            }
+        }
+        return times;
+    } finally {
+        await instance.close();
+    }
 }
 
 async function nodeMs() {
@@ -120,5 +162,24 @@ for (const browser of BROWSERS.filter(installed)) {
     report(`${browser.name}, same tab`, again);
     console.log(`web bench: ${browser.name} module ready ${median(ready).toFixed(0)} ms after navigation (median of ${RUNS})`);
     console.log(`web bench: ${browser.name} memory after each of ${BATCHES} batches in one tab: ${memory.map((m) => m.toFixed(0)).join(', ')} MB`);
+}
+
+/* convert() beside native qm2asm, for each assembler: the ratios are to native qm2asm's median. */
+const converted = {};
+for (const assembler of assemblers) {
+    const runs = [];
+    for (let i = 0; i < RUNS; i++) runs.push({ native: nativeConvertMs(assembler), node: await nodeConvertMs(assembler) });
+    converted[assembler] = { native: median(runs.map((r) => r.native)), node: runs.map((r) => r.node) };
+}
+const reportConvert = (assembler, what, ms) =>
+    console.log(`web bench: qm2asm ${assembler.padEnd(6)} ${what.padEnd(18)} median ${median(ms).toFixed(0).padStart(6)} ms, ` +
+        `${(median(ms) / converted[assembler].native).toFixed(2)}x native qm2asm`);
+for (const assembler of assemblers) {
+    console.log(`web bench: qm2asm ${assembler.padEnd(6)} native             median ${converted[assembler].native.toFixed(0).padStart(6)} ms (the process, started and ended)`);
+    reportConvert(assembler, 'node', converted[assembler].node);
+}
+for (const browser of BROWSERS.filter(installed)) {
+    const times = await browserConvertMs(browser);
+    for (const assembler of assemblers) reportConvert(assembler, `${browser.name}, new tab`, times[assembler]);
 }
 work.remove();

@@ -38,7 +38,7 @@ struct growing_buffer {
     /* At most this many bytes are kept, when not 0; the stream fails past them. */
     std::size_t limit;
     bool cut;
-    /* The line ends written, which the page shows as the listing's lines. */
+    /* The line ends written, which the page shows as the listing's or the source's lines. */
     std::size_t lines;
 };
 
@@ -65,10 +65,22 @@ bool grow(growing_buffer &b, std::size_t more) {
     return true;
 }
 
-/* A plain loop: memchr's call for every line costs more than the test of every byte. */
+/*
+ * Eight bytes at a time, then one by one: memchr's call for every line costs
+ * more.  A byte of x is 0 exactly where its high bit stays clear in
+ * (x & 0x7F..) + 0x7F.., or x, or 0x7F..; the line feeds are the bytes that
+ * the XOR with 0x0A.. makes 0.
+ */
 std::size_t line_ends(const char *bytes, std::size_t count) {
-    std::size_t lines = 0;
-    for (std::size_t i = 0; i < count; ++i)
+    constexpr std::uint64_t LOW7 = 0x7F7F7F7F7F7F7F7F, FEEDS = 0x0A0A0A0A0A0A0A0A;
+    std::size_t lines = 0, i = 0;
+    for (; i + 8 <= count; i += 8) {
+        std::uint64_t x = 0;
+        std::memcpy(&x, bytes + i, 8);
+        x ^= FEEDS;
+        lines += static_cast<std::size_t>(__builtin_popcountll(~(((x & LOW7) + LOW7) | x | LOW7)));
+    }
+    for (; i < count; ++i)
         lines += bytes[i] == '\n';
     return lines;
 }
@@ -85,7 +97,9 @@ ssize_t append(void *cookie, const char *bytes, std::size_t count) {
         return -1;
     std::memcpy(b.data + b.size, bytes, kept);
     b.size += kept;
-    b.lines += line_ends(bytes, kept);
+    /* Only the listing's or the source's lines are shown; the named lines are not counted. */
+    if (&b == &outputs[0])
+        b.lines += line_ends(bytes, kept);
     return kept == count ? static_cast<ssize_t>(count) : -1;
 }
 
@@ -384,8 +398,9 @@ EMSCRIPTEN_KEEPALIVE std::size_t qm2txt_output_size(int which) {
     return outputs[which == 1].size;
 }
 
-EMSCRIPTEN_KEEPALIVE std::size_t qm2txt_output_lines(int which) {
-    return outputs[which == 1].lines;
+/* The lines of the listing or the source. */
+EMSCRIPTEN_KEEPALIVE std::size_t qm2txt_output_lines() {
+    return outputs[0].lines;
 }
 
 EMSCRIPTEN_KEEPALIVE int qm2txt_output_cut(int which) {

@@ -127,7 +127,7 @@
     function listed(module, input, size, visible, limit) {
         const status = module._qm2txt_list(input, size, visible ? 1 : 0, limit);
         const cut = module._qm2txt_output_cut(0) === 1;
-        const lines = unsigned(module._qm2txt_output_lines(0));
+        const lines = unsigned(module._qm2txt_output_lines());
         const [listing] = takeOutputs(module);
         if (status === statusesOf(module).listed || cut) return { status: 0, listing, message: '', lines, cut };
         return { status: 1, listing, message: textAt(module, module._qm2txt_status_message(status)), lines, cut };
@@ -135,11 +135,21 @@
 
     /* The named lines, FILE:LINE: message each, as records. */
     function namedLines(text, fileName) {
-        return text.split('\n').filter(Boolean).map((line) => {
-            const rest = line.slice(fileName.length + 1);
-            const colon = rest.indexOf(': ');
-            return { line: Number(rest.slice(0, colon)), message: rest.slice(colon + 2) };
-        });
+        const lines = [];
+        // Read in place: a split of the text and slices of each line cost a large file's conversion a sixth more.
+        for (let at = 0, end = 0; at < text.length; at = end + 1) {
+            end = text.indexOf('\n', at);
+            if (end < 0) end = text.length;
+            if (end === at) continue;
+            const rest = Math.min(at + fileName.length + 1, end);
+            const found = text.indexOf(': ', rest);
+            const colon = found >= 0 && found + 2 <= end ? found : -1;
+            lines.push({
+                line: Number(text.slice(rest, colon >= 0 ? colon : end - 1)),
+                message: text.slice(colon >= 0 ? colon + 2 : rest + 1, end),
+            });
+        }
+        return lines;
     }
 
     /* Whether the core writes for the assembler of that name. */
@@ -171,11 +181,14 @@
             ? CONVERT.outputFailed
             : module._qm2txt_convert(input, bytes.length, names[0], names[1]);
         for (const at of [input, ...names]) module._free(at);
-        const lines = unsigned(module._qm2txt_output_lines(0));
-        const [source, said] = takeOutputs(module);
+        const lines = unsigned(module._qm2txt_output_lines());
+        const source = output(module, 0);
+        // The named lines are read where the module wrote them, without a copy of their bytes.
+        const saidAt = unsigned(module._qm2txt_output(1));
+        const named = new TextDecoder().decode(module.HEAPU8.subarray(saidAt, saidAt + unsigned(module._qm2txt_output_size(1))));
+        module._qm2txt_release();
         if (status === CONVERT.notQelmar2) return failed(texts.notQelmar2File);
         if (status === CONVERT.outputFailed) return { ...failed(texts.cannotWriteOutput), source };
-        const named = new TextDecoder().decode(said);
         return {
             status: status === CONVERT.named ? 2 : 0, source, message: '', named, lines: namedLines(named, fileName),
             lineCount: lines,
