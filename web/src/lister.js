@@ -133,21 +133,33 @@
         return { status: 1, listing, message: textAt(module, module._qm2txt_status_message(status)), lines, cut };
     }
 
-    /* The named lines, FILE:LINE: message each, as records. */
+    /*
+     * One named line, from `rest` past its "FILE:" to `end`: "LINE: message".
+     * The number is read digit by digit, without a string of its own, which
+     * for many thousand lines costs more than the rest of their reading.
+     */
+    function namedLine(text, rest, end) {
+        let i = rest;
+        let line = 0;
+        for (let c = text.charCodeAt(i); i < end && i - rest < 15 && c >= 48 && c <= 57; c = text.charCodeAt(++i))
+            line = line * 10 + (c - 48);
+        if (i > rest && i + 2 <= end && text.charCodeAt(i) === 58 && text.charCodeAt(i + 1) === 32)
+            return { line, message: text.slice(i + 2, end) };
+        const found = text.indexOf(': ', rest);
+        const colon = found >= 0 && found + 2 <= end ? found : -1;
+        return {
+            line: Number(text.slice(rest, colon >= 0 ? colon : end - 1)),
+            message: text.slice(colon >= 0 ? colon + 2 : rest + 1, end),
+        };
+    }
+
+    /* The named lines, FILE:LINE: message each, as records, read in place. */
     function namedLines(text, fileName) {
         const lines = [];
-        // Read in place: a split of the text and slices of each line cost a large file's conversion a sixth more.
         for (let at = 0, end = 0; at < text.length; at = end + 1) {
             end = text.indexOf('\n', at);
             if (end < 0) end = text.length;
-            if (end === at) continue;
-            const rest = Math.min(at + fileName.length + 1, end);
-            const found = text.indexOf(': ', rest);
-            const colon = found >= 0 && found + 2 <= end ? found : -1;
-            lines.push({
-                line: Number(text.slice(rest, colon >= 0 ? colon : end - 1)),
-                message: text.slice(colon >= 0 ? colon + 2 : rest + 1, end),
-            });
+            if (end > at) lines.push(namedLine(text, Math.min(at + fileName.length + 1, end), end));
         }
         return lines;
     }

@@ -11,21 +11,36 @@ const SHOWN_BYTES = 1 << 20;
 
 /*
  * While the page waits for its first file, the worker lists the example
- * program (put here by the build as base64) in both forms some hundred times:
- * the engine then has the module's hot code optimised before the first file,
- * which it lists in one long call that would otherwise run unoptimised.
+ * program (put here by the build as base64) in both forms some hundred times,
+ * and then converts it for each assembler as often: the engine then has the
+ * module's hot code optimised before the first file, which it lists or
+ * converts in one long call that would otherwise run unoptimised.  The page
+ * is ready once the listing's code is.
  */
-function warmUp(module) {
-    const example = Uint8Array.from(atob(EXAMPLE_PROGRAM), (c) => c.charCodeAt(0));
-    for (let i = 0; i < 200; i++) listing(module, example);
+const WARM_UP_RUNS = 200;
+
+function example() {
+    return Uint8Array.from(atob(EXAMPLE_PROGRAM), (c) => c.charCodeAt(0));
+}
+
+function warmUpListing(module) {
+    const file = example();
+    for (let i = 0; i < WARM_UP_RUNS; i++) listing(module, file);
+}
+
+function warmUpConversion(module) {
+    const file = example();
+    for (const { name } of qm2txtLister.assemblersOf(module))
+        for (let i = 0; i < WARM_UP_RUNS; i++) qm2txtLister.convertWith(module, file, name, 'hello.asm');
 }
 
 const started = qm2txtLister.start(createQm2txtModule).then((module) => {
-    warmUp(module);
+    warmUpListing(module);
     self.postMessage({
         kind: 'ready', texts: qm2txtLister.messagesOf(module), assemblers: qm2txtLister.assemblersOf(module),
         maxInput: qm2txtLister.MAX_INPUT,
     });
+    warmUpConversion(module);
     return module;
 });
 
