@@ -309,7 +309,7 @@ bool uses_unknown_later_symbol(const line &l, const expr_tree &tree, int n, toke
  */
 bool write_later_symbol(const line &l, unsigned index, line_text &out) {
     const long long *known = value_of_symbol(l.values, index);
-    if (!defined_later(l, index) || known == nullptr)
+    if (known == nullptr || !defined_later(l, index))
         return false;
     /* The exact value, which every later step works on as it would on the symbol's. */
     long long v = *known;
