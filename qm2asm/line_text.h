@@ -65,11 +65,9 @@ QM2ASM_INLINE line_text &operator+=(line_text &t, char c) {
     return t;
 }
 
-/* A keyword's or a separator's text, a few bytes long, copied as it is measured. */
+/* A keyword's or a separator's text: a literal's length is known where it is written. */
 QM2ASM_INLINE line_text &operator+=(line_text &t, const char *text) {
-    for (; *text != 0; ++text)
-        t += *text;
-    return t;
+    return t += std::string_view(text);
 }
 
 /* Appends the value in the notation of the number token. */
