@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <iterator>
-#include <string>
 
 #include "format/stream.h"
 #include "format/tokens.h"
@@ -56,15 +55,6 @@ template <class Put> void put_number(unsigned token, std::uint16_t value, Put pu
     static_assert(std::size(number_writers) == TOK_BINARY - TOK_DECIMAL + 1,
                   "one writer per number token");
     number_writers[token - TOK_DECIMAL](value, put);
-}
-
-/* Appends value to the text in the notation of the number token. */
-inline void append_number(unsigned token, std::uint16_t value, std::string &text) {
-    char digits[17]; /* "%" and sixteen binary digits */
-    std::size_t count = 0;
-    put_number(token, value,
-               [&digits, &count](unsigned c) { digits[count++] = static_cast<char>(c); });
-    text.append(digits, count);
 }
 
 #endif

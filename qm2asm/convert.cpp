@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <string_view>
 #include <unordered_map>
 
@@ -1213,14 +1212,14 @@ namespace {
 
 /* Appends what is said of line `number` to `text`, in the form FILE:LINE: message. */
 void tell(diagnostics &d, std::size_t number, const std::vector<finding> &findings,
-          std::string &text) {
+          line_text &text) {
     if (findings.empty())
         return;
     ++d.lines_named;
     for (const finding &f : findings) {
         text += d.file_name;
         text += ':';
-        text += std::to_string(number);
+        append_part(text, static_cast<long long>(number));
         text += f.error ? ": error: " : ": warning: ";
         text += f.text;
         text += '\n';
@@ -1274,16 +1273,17 @@ file_symbols symbols_of(const source_image &image, const target &t) {
 constexpr std::size_t BLOCK_SIZE = 32768;
 
 /* Writes the block of lines, then what is said of them; false if the write failed. */
-bool write_block(line_text &text, std::string &said, std::FILE *out, diagnostics &d) {
-    put_bytes(reinterpret_cast<const unsigned char *>(text.bytes.data()), text.size, out);
+bool write_block(line_text &text, line_text &said, std::FILE *out, diagnostics &d) {
+    if (text.size != 0)
+        put_bytes(reinterpret_cast<const unsigned char *>(text.bytes.data()), text.size, out);
     text.size = 0;
     if (output_failed(out))
         return false;
-    if (d.err != nullptr)
-        std::fwrite(said.data(), 1, said.size(), d.err);
-    else
-        *d.kept += said;
-    said.clear();
+    if (said.size != 0 && d.err != nullptr)
+        std::fwrite(said.bytes.data(), 1, said.size, d.err);
+    else if (said.size != 0)
+        *d.kept += text_of(said);
+    said.size = 0;
     return true;
 }
 
@@ -1300,7 +1300,7 @@ convert_status convert_file(const unsigned char *file, std::size_t size, const t
     std::size_t number = 0;
     std::vector<finding> findings;
     line_text text;
-    std::string said;
+    line_text said;
     bool written = true;
     walk_records(image, [&](std::size_t p) {
         findings.clear();

@@ -4,8 +4,9 @@
 // Firefox ESR, in a fresh tab each time and ten times in one tab, with the
 // browser's memory after each of those batches; and the page's start in each
 // browser.  Then the same program converted for each assembler by native
-// qm2asm, by the package's convert() in node and by the page in a fresh tab
-// in each browser.  A benchmark, not a test.
+// qm2asm, by the package's convert() in node and by the page in each browser,
+// the first file in a fresh tab and a later one in the same tab.  A
+// benchmark, not a test.
 // Usage: node web/bench.mjs [lines]
 import { spawnSync } from 'node:child_process';
 import { closeSync, openSync, readFileSync, readdirSync, statSync } from 'node:fs';
@@ -75,21 +76,27 @@ async function nodeConvertMs(assembler) {
     return Number(process.hrtime.bigint() - begun) / 1e6;
 }
 
-/* The worker's own time for the conversion for each assembler, each in a fresh tab. */
+/*
+ * The worker's own time for the conversion for each assembler: the first file
+ * in a fresh tab, then later files in the same tab, as for the listing.
+ */
 async function browserConvertMs(browser) {
     const instance = await browser.launch(browser.path, work.dir);
     try {
         const times = {};
         for (const assembler of assemblers) {
-            times[assembler] = [];
+            times[assembler] = { first: [], again: [] };
             for (let i = 0; i < RUNS; i++) {
                 const tab = await instance.newPage();
                 await tab.goto(pathToFileURL(page).href);
                 await tab.waitForSelector('body[data-ready]');
                 await tab.select('#form', assembler);
-                await (await tab.$('#files')).uploadFile(program);
-                await tab.waitForSelector('body[data-listed]', { timeout: 300000 });
-                times[assembler].push(Number(await tab.$eval('section.result', (s) => s.dataset.ms)));
+                for (let n = 1; n <= 2; n++) {
+                    await (await tab.$('#files')).uploadFile(program);
+                    await tab.waitForFunction((k) => Number(document.body.dataset.listed || 0) >= k, { timeout: 300000 }, n);
+                    const ms = Number(await tab.$eval('section.result', (s) => s.dataset.ms));
+                    times[assembler][n === 1 ? 'first' : 'again'].push(ms);
+                }
                 await tab.close();
             }
         }
@@ -180,6 +187,9 @@ for (const assembler of assemblers) {
 }
 for (const browser of BROWSERS.filter(installed)) {
     const times = await browserConvertMs(browser);
-    for (const assembler of assemblers) reportConvert(assembler, `${browser.name}, new tab`, times[assembler]);
+    for (const assembler of assemblers) {
+        reportConvert(assembler, `${browser.name}, new tab`, times[assembler].first);
+        reportConvert(assembler, `${browser.name}, same tab`, times[assembler].again);
+    }
 }
 work.remove();
