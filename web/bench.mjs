@@ -78,15 +78,18 @@ async function nodeConvertMs(assembler) {
 
 /*
  * The worker's own time for the conversion for each assembler: the first file
- * in a fresh tab, then later files in the same tab, as for the listing.
+ * in a fresh tab, then a later file in the same tab, as for the listing.
+ * Native qm2asm is timed before each tab, so that the ratios compare runs
+ * made side by side on a machine whose speed drifts.
  */
 async function browserConvertMs(browser) {
     const instance = await browser.launch(browser.path, work.dir);
     try {
         const times = {};
         for (const assembler of assemblers) {
-            times[assembler] = { first: [], again: [] };
+            times[assembler] = { native: [], first: [], again: [] };
             for (let i = 0; i < RUNS; i++) {
+                times[assembler].native.push(nativeConvertMs(assembler));
                 const tab = await instance.newPage();
                 await tab.goto(pathToFileURL(page).href);
                 await tab.waitForSelector('body[data-ready]');
@@ -171,25 +174,23 @@ for (const browser of BROWSERS.filter(installed)) {
     console.log(`web bench: ${browser.name} memory after each of ${BATCHES} batches in one tab: ${memory.map((m) => m.toFixed(0)).join(', ')} MB`);
 }
 
-/* convert() beside native qm2asm, for each assembler: the ratios are to native qm2asm's median. */
-const converted = {};
+/*
+ * convert() beside native qm2asm, for each assembler, native timed in turn
+ * with each: the ratios are to the median of the native runs made beside.
+ */
+const reportConvert = (assembler, what, ms, native) =>
+    console.log(`web bench: qm2asm ${assembler.padEnd(6)} ${what.padEnd(18)} median ${median(ms).toFixed(0).padStart(6)} ms, ` +
+        `${(median(ms) / median(native)).toFixed(2)}x native qm2asm (${median(native).toFixed(0)} ms beside)`);
 for (const assembler of assemblers) {
     const runs = [];
     for (let i = 0; i < RUNS; i++) runs.push({ native: nativeConvertMs(assembler), node: await nodeConvertMs(assembler) });
-    converted[assembler] = { native: median(runs.map((r) => r.native)), node: runs.map((r) => r.node) };
-}
-const reportConvert = (assembler, what, ms) =>
-    console.log(`web bench: qm2asm ${assembler.padEnd(6)} ${what.padEnd(18)} median ${median(ms).toFixed(0).padStart(6)} ms, ` +
-        `${(median(ms) / converted[assembler].native).toFixed(2)}x native qm2asm`);
-for (const assembler of assemblers) {
-    console.log(`web bench: qm2asm ${assembler.padEnd(6)} native             median ${converted[assembler].native.toFixed(0).padStart(6)} ms (the process, started and ended)`);
-    reportConvert(assembler, 'node', converted[assembler].node);
+    reportConvert(assembler, 'node', runs.map((r) => r.node), runs.map((r) => r.native));
 }
 for (const browser of BROWSERS.filter(installed)) {
     const times = await browserConvertMs(browser);
     for (const assembler of assemblers) {
-        reportConvert(assembler, `${browser.name}, new tab`, times[assembler].first);
-        reportConvert(assembler, `${browser.name}, same tab`, times[assembler].again);
+        reportConvert(assembler, `${browser.name}, new tab`, times[assembler].first, times[assembler].native);
+        reportConvert(assembler, `${browser.name}, same tab`, times[assembler].again, times[assembler].native);
     }
 }
 work.remove();
