@@ -61,7 +61,6 @@ std::string hex_byte(unsigned c) {
     return std::string("0x") + HEX_DIGITS[c >> 4 & 0xF] + HEX_DIGITS[c & 0xF];
 }
 
-/* Appends bytes from the file, with those that a terminal or an assembler would act on as \xNN. */
 /*
  * How many bytes from the start no terminal acts on.  Eight bytes are tested
  * at once for one below 0x20 or from 0x7F on, a tab among them, before they
@@ -83,6 +82,7 @@ std::size_t plain_run(const char *bytes, std::size_t count) {
     return plain;
 }
 
+/* Appends bytes from the file, with those that a terminal or an assembler would act on as \xNN. */
 void append_shown(const char *bytes, std::size_t count, line_text &out) {
     const std::size_t plain = plain_run(bytes, count);
     append(out, bytes, plain);
@@ -481,9 +481,8 @@ bool holds_here_anywhere(const expr_tree &tree, int n, token_span items) {
 }
 
 /* What is known of the displacement's value: the terms added and taken away. */
-bool displacement_range(const line &l, const expr_tree &tree,
-                        const std::vector<const expr_node *> &chain, token_span items,
-                        value_range *d) {
+bool displacement_range(const line &l, const expr_tree &tree, const term_chain &chain,
+                        token_span items, value_range *d) {
     *d = value_range{0, 0};
     for (const expr_node *x : chain) {
         value_range t{};
@@ -1279,9 +1278,11 @@ bool write_block(line_text &text, line_text &said, std::FILE *out, diagnostics &
     text.size = 0;
     if (output_failed(out))
         return false;
-    if (said.size != 0 && d.err != nullptr)
+    if (said.size == 0)
+        return true;
+    if (d.err != nullptr)
         std::fwrite(said.bytes.data(), 1, said.size, d.err);
-    else if (said.size != 0)
+    else
         *d.kept += text_of(said);
     said.size = 0;
     return true;

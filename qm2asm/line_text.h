@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,7 +20,7 @@ struct line_text {
     std::size_t size = 0;
 };
 
-/* Makes room for n bytes more and some to spare. */
+/* Makes room for n bytes more, and some to spare for the writes after them. */
 void grow(line_text &t, std::size_t n);
 
 /*
@@ -31,7 +30,7 @@ void grow(line_text &t, std::size_t n);
 #define QM2ASM_INLINE [[gnu::always_inline]] inline
 
 QM2ASM_INLINE char *room(line_text &t, std::size_t n) {
-    if (t.bytes.size() - t.size < n + 16)
+    if (t.bytes.size() - t.size < n)
         grow(t, n);
     return t.bytes.data() + t.size;
 }
@@ -97,5 +96,7 @@ inline void insert_at(line_text &t, std::size_t at, char c) {
 inline std::string_view text_of(const line_text &t, std::size_t from = 0) {
     return std::string_view(t.bytes.data() + from, t.size - from);
 }
+
+#undef QM2ASM_INLINE
 
 #endif
