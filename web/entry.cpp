@@ -69,20 +69,35 @@ bool grow(growing_buffer &b, std::size_t more) {
  * Eight bytes at a time, then one by one: memchr's call for every line costs
  * more.  A byte of x is 0 exactly where its high bit stays clear in
  * (x & 0x7F..) + 0x7F.., or x, or 0x7F..; the line feeds are the bytes that
- * the XOR with 0x0A.. makes 0.
+ * the XOR with 0x0A.. makes 0, and WebAssembly reads the first of them as
+ * the word's lowest byte.
  */
+constexpr std::uint64_t LOW7 = 0x7F7F7F7F7F7F7F7F, FEEDS = 0x0A0A0A0A0A0A0A0A;
+
+std::uint64_t feeds_in(const char *bytes) {
+    std::uint64_t x = 0;
+    std::memcpy(&x, bytes, 8);
+    x ^= FEEDS;
+    return ~(((x & LOW7) + LOW7) | x | LOW7);
+}
+
 std::size_t line_ends(const char *bytes, std::size_t count) {
-    constexpr std::uint64_t LOW7 = 0x7F7F7F7F7F7F7F7F, FEEDS = 0x0A0A0A0A0A0A0A0A;
     std::size_t lines = 0, i = 0;
-    for (; i + 8 <= count; i += 8) {
-        std::uint64_t x = 0;
-        std::memcpy(&x, bytes + i, 8);
-        x ^= FEEDS;
-        lines += static_cast<std::size_t>(__builtin_popcountll(~(((x & LOW7) + LOW7) | x | LOW7)));
-    }
+    for (; i + 8 <= count; i += 8)
+        lines += static_cast<std::size_t>(__builtin_popcountll(feeds_in(bytes + i)));
     for (; i < count; ++i)
         lines += bytes[i] == '\n';
     return lines;
+}
+
+/* The first line feed from `at`, or `end`. */
+std::size_t next_feed(const char *bytes, std::size_t at, std::size_t end) {
+    for (; at + 8 <= end; at += 8)
+        if (const std::uint64_t feeds = feeds_in(bytes + at))
+            return at + static_cast<std::size_t>(__builtin_ctzll(feeds)) / 8;
+    while (at < end && bytes[at] != '\n')
+        ++at;
+    return at;
 }
 
 /* Keeps what fits under the limit; a write past it fails, which ends the listing there. */
@@ -129,6 +144,58 @@ std::size_t expected_listing(std::size_t size) {
 /* Whether the stream could be closed after all its writes went through. */
 bool closed(std::FILE *out) {
     return std::fclose(out) == 0;
+}
+
+/*
+ * Where each named line's number and message are, made when the page asks:
+ * every line's number, then every message's first byte, then the byte past
+ * each, in the named lines' buffer.  A line that does not read "LINE: "
+ * past FILE and its colon (said_prefix bytes) has number 0, and all that
+ * follows FILE as its message.
+ */
+std::vector<std::uint32_t> said_index;
+std::size_t said_prefix;
+
+std::size_t line_count(const growing_buffer &b) {
+    const bool open_last = b.size > 0 && b.data[b.size - 1] != '\n';
+    return line_ends(b.data, b.size) + (open_last ? 1 : 0);
+}
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+/* The number at `at`, of at most ten digits; `at` moves past them. */
+std::uint64_t line_number(const char *bytes, std::size_t end, std::size_t &at) {
+    std::uint64_t n = 0;
+    for (const std::size_t last = std::min(end, at + 10); at < last && is_digit(bytes[at]); ++at)
+        n = n * 10 + static_cast<std::uint64_t>(bytes[at] - '0');
+    return n;
+}
+
+/* Whether "LINE: " stands from `rest` to `at`, LINE's number fitting the index. */
+bool numbered(const char *bytes, std::size_t end, std::size_t rest, std::size_t at,
+              std::uint64_t n) {
+    return at > rest && at + 2 <= end && bytes[at] == ':' && bytes[at + 1] == ' ' &&
+           n <= UINT32_MAX;
+}
+
+std::size_t index_said(const growing_buffer &b) {
+    const std::size_t count = line_count(b);
+    said_index.assign(3 * count, 0);
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t end = next_feed(b.data, at, b.size);
+        const std::size_t rest = std::min(at + said_prefix, end);
+        std::size_t i = rest;
+        const std::uint64_t n = line_number(b.data, end, i);
+        const bool has_number = numbered(b.data, end, rest, i, n);
+        said_index[k] = has_number ? static_cast<std::uint32_t>(n) : 0;
+        said_index[count + k] = static_cast<std::uint32_t>(has_number ? i + 2 : rest);
+        said_index[2 * count + k] = static_cast<std::uint32_t>(end);
+        at = end + 1;
+    }
+    return count;
 }
 
 char listing_buffer[64 * 1024];
@@ -193,6 +260,7 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void qm2txt_release() {
     for (growing_buffer &b : outputs)
         release(b);
+    std::vector<std::uint32_t>().swap(said_index);
 }
 
 /*
@@ -229,7 +297,20 @@ EMSCRIPTEN_KEEPALIVE int qm2txt_convert(const unsigned char *file, std::size_t s
     if (t == nullptr)
         return -1;
     diagnostics d{nullptr, file_name};
+    said_prefix = std::strlen(file_name) + 1;
     return static_cast<int>(converted(file, size, *t, d, nullptr));
+}
+
+/*
+ * Indexes the named lines of the last conversion; returns their count, and
+ * the index is at qm2txt_said_index() until the next release.
+ */
+EMSCRIPTEN_KEEPALIVE std::size_t qm2txt_index_said() {
+    return index_said(outputs[1]);
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint32_t *qm2txt_said_index() {
+    return said_index.data();
 }
 
 /* Whether qm2asm writes for the assembler of that name. */

@@ -181,9 +181,42 @@
      * the same as records of line number and message (`lines`).
      */
     function convertWith(module, bytes, assembler, fileName) {
+        // The named lines are read where the module wrote them, without a copy of their bytes.
+        const r = converted(module, bytes, assembler, fileName, (said) => new TextDecoder().decode(said));
+        if (r.status === 1) return { ...r, named: '', lines: [] };
+        const { said, ...rest } = r;
+        return { ...rest, named: said, lines: namedLines(said, fileName) };
+    }
+
+    /*
+     * The same, with what was said of the lines as its bytes, indexed, for a
+     * caller that reads only some of them: `named` holds the bytes (`said`)
+     * and `name`, and each said line's number (`lines`) and where its
+     * message starts and ends (`starts`, `ends`), in the order said.  A line
+     * that does not read "LINE: message" past the name has number 0.
+     */
+    function convertBytes(module, bytes, assembler, fileName) {
+        const r = converted(module, bytes, assembler, fileName, (said) => indexed(module, said.slice(), fileName));
+        const { said: named, ...rest } = r;
+        return { ...rest, named: named || indexed(null, new Uint8Array(0), fileName) };
+    }
+
+    /* Copied from the module's memory, which the index may have grown, so that the view is taken afresh. */
+    function indexed(module, said, name) {
+        const count = module ? unsigned(module._qm2txt_index_said()) : 0;
+        const at = module ? unsigned(module._qm2txt_said_index()) / 4 : 0;
+        const index = module ? module.HEAPU32.slice(at, at + 3 * count) : new Uint32Array(0);
+        return {
+            said, name, lines: index.subarray(0, count), starts: index.subarray(count, 2 * count),
+            ends: index.subarray(2 * count),
+        };
+    }
+
+    /* The conversion, with `read` taking what was said from the module's memory before it is released. */
+    function converted(module, bytes, assembler, fileName, read) {
         const texts = messagesOf(module);
         const CONVERT = statusesOf(module).convert;
-        const failed = (message) => ({ status: 1, source: new Uint8Array(0), message, named: '', lines: [] });
+        const failed = (message) => ({ status: 1, source: new Uint8Array(0), message });
         // As in the program, the assembler is looked at before the file.
         if (!knowsAssembler(module, assembler)) return failed(texts.unknownAssembler);
         const input = copyIn(module, bytes);
@@ -195,16 +228,12 @@
         for (const at of [input, ...names]) module._free(at);
         const lines = unsigned(module._qm2txt_output_lines());
         const source = output(module, 0);
-        // The named lines are read where the module wrote them, without a copy of their bytes.
         const saidAt = unsigned(module._qm2txt_output(1));
-        const named = new TextDecoder().decode(module.HEAPU8.subarray(saidAt, saidAt + unsigned(module._qm2txt_output_size(1))));
+        const said = read(module.HEAPU8.subarray(saidAt, saidAt + unsigned(module._qm2txt_output_size(1))));
         module._qm2txt_release();
         if (status === CONVERT.notQelmar2) return failed(texts.notQelmar2File);
         if (status === CONVERT.outputFailed) return { ...failed(texts.cannotWriteOutput), source };
-        return {
-            status: status === CONVERT.named ? 2 : 0, source, message: '', named, lines: namedLines(named, fileName),
-            lineCount: lines,
-        };
+        return { status: status === CONVERT.named ? 2 : 0, source, message: '', said, lineCount: lines };
     }
 
     /* The numbers of the programs' messages, by their names as messagesOf gives them. */
@@ -307,7 +336,7 @@
     }
 
     return {
-        start, listWith, listEach, convertWith, knowsAssembler, messagesOf, assemblersOf, refusal, folderRun,
+        start, listWith, listEach, convertWith, convertBytes, knowsAssembler, messagesOf, assemblersOf, refusal, folderRun,
         writtenBase, safePart, helpOf, MAX_INPUT,
     };
 });

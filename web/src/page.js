@@ -91,12 +91,16 @@ function marked(text, marks) {
     return fragment;
 }
 
-/* The source with each named line marked, its message in its title. */
+/* The source on the screen with each named line in it marked, its messages in its title. */
 function withNamedLines(text, named) {
+    const lines = text.split(/(?<=\n)/);
     const byLine = new Map();
-    for (const { line, message } of named) byLine.set(line, [...(byLine.get(line) || []), message]);
+    for (let k = 0; k < named.lines.length; k++) {
+        const line = named.lines[k];
+        if (line >= 1 && line <= lines.length) byLine.set(line, [...(byLine.get(line) || []), qm2txtSaid.message(named, k)]);
+    }
     const fragment = document.createDocumentFragment();
-    text.split(/(?<=\n)/).forEach((line, i) => {
+    lines.forEach((line, i) => {
         const messages = byLine.get(i + 1);
         if (!messages) return fragment.append(line);
         const mark = element('mark', { className: 'named', title: messages.join('\n'), textContent: line });
@@ -106,10 +110,19 @@ function withNamedLines(text, named) {
     return fragment;
 }
 
+/* The list shows at most this many of what was said of the lines; the download beside the source holds all of it. */
+const LISTED_SAID = 1000;
+
 function namedList(named) {
+    const count = named.lines.length;
     const list = element('ol', { className: 'named-lines' });
-    for (const { line, message } of named) list.append(element('li', { textContent: `line ${line}: ${message}` }));
-    return element('details', {}, element('summary', { textContent: 'What each named line says' }), list);
+    for (let k = 0; k < Math.min(count, LISTED_SAID); k++)
+        list.append(element('li', { textContent: `line ${named.lines[k]}: ${qm2txtSaid.message(named, k)}` }));
+    const details = element('details', {}, element('summary', { textContent: 'What each named line says' }), list);
+    if (count > LISTED_SAID) {
+        details.append(element('p', { className: 'note', textContent: `The list shows the first ${LISTED_SAID} of ${count} messages; the download of what was said holds all of them.` }));
+    }
+    return details;
 }
 
 function refusedSection(section, heading, result) {
@@ -127,19 +140,19 @@ function offered(bytes, download, entry, archived = bytes) {
 }
 
 /* What was said of a source's lines, as qm2asm -d writes it, naming the source as `name`. */
-const diagnostics = (named, name) => named.map(({ line, message }) => `${name}:${line}: ${message}\n`).join('');
+const diagnostics = (named, name) => qm2txtSaid.renamed(named, name);
 
 function listedSection(section, heading, file, names, result, form) {
     const link = offered(result.output, names.download, names.entry);
-    const namedLines = new Set(result.named.map(({ line }) => line)).size;
+    const { named } = result;
     const note = `${result.lines} line${result.lines === 1 ? '' : 's'}` +
-        (form === 'listing' ? '' : `, ${namedLines} named`);
+        (form === 'listing' ? '' : `, ${qm2txtSaid.namedCount(named)} named`);
     heading.append(element('span', { className: 'note', textContent: note }), link);
-    if (result.named.length > 0) {
-        heading.append(offered(diagnostics(result.named, names.download), `${names.download}.txt`, `${names.entry}.txt`,
-            diagnostics(result.named, names.entry)));
+    if (named && named.lines.length > 0) {
+        heading.append(offered(diagnostics(named, names.download), `${names.download}.txt`, `${names.entry}.txt`,
+            diagnostics(named, names.entry)));
+        section.append(namedList(named));
     }
-    if (result.named.length > 0) section.append(namedList(result.named));
     const pre = element('pre', { tabIndex: 0 });
     pre.setAttribute('aria-label', `${form === 'listing' ? 'Listing' : 'Source'} of ${file.name}`);
     pre.append(form === 'listing' ? marked(result.shown, result.marks) : withNamedLines(result.shown, result.named));

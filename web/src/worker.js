@@ -70,17 +70,23 @@ function listing(module, file) {
     if (exact.status !== 0) return { status: 1, message: exact.message, output: exact.listing };
     return {
         status: 0, message: '', output: exact.listing, lines: exact.lines, cut: shown.cut,
-        shown: ascii.decode(shown.listing), marks: escapes(exact.listing, shown.listing), named: [],
+        shown: ascii.decode(shown.listing), marks: escapes(exact.listing, shown.listing), named: null,
     };
 }
 
+/* The source, and what was said of its lines as bytes with their index, which the page reads as it shows them. */
 function source(module, file, assembler, name) {
-    const r = qm2txtLister.convertWith(module, file, assembler, name);
+    const r = qm2txtLister.convertBytes(module, file, assembler, name);
     if (r.status === 1) return { status: 1, message: r.message, output: r.source };
     return {
         status: r.status, message: '', output: r.source, lines: r.lineCount, cut: r.source.length > SHOWN_BYTES,
-        shown: ascii.decode(r.source.subarray(0, SHOWN_BYTES)), marks: [], named: r.lines,
+        shown: ascii.decode(r.source.subarray(0, SHOWN_BYTES)), marks: [], named: r.named,
     };
+}
+
+/* The buffers that go to the page without a copy. */
+function moved({ output, named }) {
+    return [output.buffer, ...(named ? [named.said.buffer, named.lines.buffer] : [])];
 }
 
 /*
@@ -98,7 +104,7 @@ async function list({ id, bytes, form, name, folders }) {
     result.ms = performance.now() - begun;
     result.base = base;
     result.folders = safeFolders;
-    self.postMessage({ kind: 'listed', id, ...result }, [result.output.buffer]);
+    self.postMessage({ kind: 'listed', id, ...result }, moved(result));
 }
 
 /* The archive, a file at a time, saying how far it has come. */

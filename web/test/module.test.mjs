@@ -85,6 +85,33 @@ test('convert() gives native qm2asm\'s source, named lines and status for every 
     assert.deepEqual(unknown, { status: 1, source: new Uint8Array(0), message: texts.unknownAssembler, named: '', lines: [] });
 });
 
+/*
+ * The page's conversion: what was said as qm2asm's bytes, and the module's
+ * index of them, each line's number and message as convert() reads them.
+ */
+test('convertBytes() gives qm2asm\'s standard error as bytes, indexed as convert() reads it', async () => {
+    const lister = createRequire(import.meta.url)(join(npmDir, 'lister.js'));
+    const module = await lister.start(createRequire(import.meta.url)(join(npmDir, 'qm2txt-module.js')));
+    const inputs = [example, ...generated(work.dir, 10, (seed) => 300 + seed * 97)];
+    for (const assembler of assemblers) {
+        for (const path of inputs) {
+            const bytes = readFileSync(path);
+            const expected = sh('"$QM2ASM" "$ASM" "$IN"', { QM2ASM: nativeQm2asm, ASM: assembler, IN: path });
+            const { named, ...r } = lister.convertBytes(module, bytes, assembler, path);
+            const what = `${assembler} ${path}`;
+            assert.equal(r.status, expected.status, what);
+            assert.ok(Buffer.from(r.source).equals(expected.out), what);
+            assert.ok(Buffer.from(named.said).equals(expected.err), what);
+            const records = [...named.lines].map((line, k) =>
+                ({ line, message: Buffer.from(named.said.subarray(named.starts[k], named.ends[k])).toString() }));
+            assert.deepEqual(records, lister.convertWith(module, bytes, assembler, path).lines, what);
+        }
+    }
+    const refused = lister.convertBytes(module, Uint8Array.of(0xfc), 'pasmo', 'x.asm');
+    assert.deepEqual([refused.status, refused.message, refused.named.said.length, refused.named.lines.length],
+        [1, texts.notQelmar2File, 0, 0]);
+});
+
 /* The module linked with 64 MB of memory at most, and the wrapper that every front end lists through. */
 const small = {
     lister: createRequire(import.meta.url)(join(npmDir, 'lister.js')),

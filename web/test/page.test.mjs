@@ -160,6 +160,7 @@ for (const browser of BROWSERS) {
                 await checkEscapesOnly(tab);
                 await checkSafeEntries(tab, downloads);
                 await checkAssemblerForms(tab, downloads);
+                await checkManyMessages(tab, downloads);
                 await checkPhone(tab);
             } finally {
                 await instance.close();
@@ -276,6 +277,44 @@ async function checkAssemblerForms(tab, downloads) {
         assert.equal(Buffer.from(zip['hello.asm.txt']).toString(), diagnostics, `the zip's diagnostics for ${assembler}`);
         // The batch's summary stays once the zip is made.
         assert.match(await tab.$eval('#status', (e) => e.textContent), /^1 of 1 file written for .*\. The zip of 2 files is made\.$/);
+    }
+    await tab.select('#form', 'listing');
+}
+
+/*
+ * A program with more messages than the list shows, chosen twice under one
+ * name: each named line marked with all its messages, the list cut with a
+ * note, and each diagnostics download whole, naming the source as its
+ * download is named.
+ */
+async function checkManyMessages(tab, downloads) {
+    const big = files[files.length - 1];
+    const again = join(work.dir, 'again', basename(big));
+    mkdirSync(join(work.dir, 'again'), { recursive: true });
+    copyFileSync(big, again);
+    await listed(tab, choose, [big]);
+    const before = await listedCount(tab);
+    await tab.select('#form', 'pasmo');
+    await tab.waitForFunction((n) => Number(document.body.dataset.listed || 0) > n, { timeout: 60000 }, before);
+    await listed(tab, choose, [big, again]);
+    const native = sh('"$QM2ASM" pasmo "$IN"', { QM2ASM: nativeQm2asm, IN: big });
+    const said = native.err.toString().trim().split('\n').map((l) => l.match(/:(\d+): (.*)$/).slice(1));
+    assert.ok(said.length > 1000, `${said.length} messages, more than the list shows`);
+    const byLine = new Map();
+    for (const [line, message] of said) byLine.set(line, [...(byLine.get(line) || []), message]);
+    const first = 'section.result:nth-of-type(1)';
+    const marks = await tab.$$eval(`${first} pre mark.named`, (all) => all.map((m) => [m.dataset.line, m.title]));
+    assert.deepEqual(marks, [...byLine].map(([line, messages]) => [line, messages.join('\n')]));
+    assert.match(await tab.$eval(`${first} h2 .note`, (e) => e.textContent), new RegExp(`, ${byLine.size} named$`));
+    const items = await tab.$$eval(`${first} ol.named-lines li`, (all) => all.map((li) => li.textContent));
+    assert.deepEqual(items, said.slice(0, 1000).map(([line, message]) => `line ${line}: ${message}`));
+    assert.equal(await tab.$eval(`${first} details p.note`, (e) => e.textContent),
+        `The list shows the first 1000 of ${said.length} messages; the download of what was said holds all of them.`);
+    const name = basename(big).replace(/\.qm$/, '');
+    for (const [k, download] of [[1, `${name}.asm`], [2, `${name}-2.asm`]]) {
+        await tab.click(`section.result:nth-of-type(${k}) a.download:nth-of-type(2)`);
+        const expected = native.err.toString().replaceAll(`${big}:`, `${download}:`);
+        assert.equal((await downloaded(downloads, `${download}.txt`)).toString(), expected, download);
     }
     await tab.select('#form', 'listing');
 }
