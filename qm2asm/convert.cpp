@@ -15,6 +15,35 @@
 
 namespace {
 
+/*
+ * The keywords' texts with their lengths, measured once: a mnemonic is on
+ * most lines and a register in most operands, and measuring each text as it
+ * was written took a twentieth of the run.
+ */
+struct keyword_texts {
+    std::string_view mnemonic[256];
+    std::string_view operand[256];
+};
+
+keyword_texts measured_keywords() {
+    keyword_texts k;
+    for (unsigned code = 0; code < 256; ++code) {
+        k.mnemonic[code] = mnemonic_text(code);
+        k.operand[code] = operand_text(code);
+    }
+    return k;
+}
+
+const keyword_texts KEYWORDS = measured_keywords();
+
+std::string_view mnemonic_view(unsigned code) {
+    return code < 256 ? KEYWORDS.mnemonic[code] : std::string_view(UNDEFINED_KEYWORD);
+}
+
+std::string_view operand_view(unsigned code) {
+    return code < 256 ? KEYWORDS.operand[code] : std::string_view(UNDEFINED_KEYWORD);
+}
+
 /* The record being converted. */
 struct line {
     const source_image &image;
@@ -334,7 +363,7 @@ void write_leaf(line &l, const token &k, line_text &out) {
     }
     if (!has_operand_text(k.code))
         say(l, true, "the keyword value ", hex_byte(k.code), " has no text in qelmar2's tables");
-    out += operand_text(k.code);
+    out += operand_view(k.code);
 }
 
 bool writes_mask(const target &t) {
@@ -880,7 +909,7 @@ void append_operand(line &l, token_span items, bool byte, line_text &out) {
     else if (items.empty())
         say(l, false, "an operand is empty: written as it stands");
     else if (is_plain_register(items))
-        out += operand_text(items[0].code);
+        out += operand_view(items[0].code);
     else
         append_expression(l, items, byte, out);
 }
@@ -963,7 +992,7 @@ bool is_ex_af(const line &l, token_span items) {
            is_comma(items[1]) && is_operand(items[2], OP_AF);
 }
 
-const char *mnemonic_for(line &l) {
+std::string_view mnemonic_for(line &l) {
     if (l.mnemonic == MN_SHIFT) {
         say(l, false, "??? is written as ", l.t.shift,
             ", the undocumented shift CB 30-37 that its place among the shifts suggests; the "
@@ -978,7 +1007,7 @@ const char *mnemonic_for(line &l) {
             " has no text in qelmar2's tables");
     if (l.mnemonic == MN_DM && !l.t.has_dm)
         return "DEFM";
-    return mnemonic_text(l.mnemonic);
+    return mnemonic_view(l.mnemonic);
 }
 
 /* A record's tokens by their place: before the mnemonic, the mnemonic and its operands, the
@@ -1022,7 +1051,7 @@ const std::vector<token> &meaningful(line &l, const std::vector<token> &items, b
 /* The statement after the label field: mnemonic, tab, operands. */
 void append_statement(line &l, const statement &s, line_text &out) {
     token_span operands = meaningful(l, s.operands, s.holds_nothing);
-    const char *mnemonic = mnemonic_for(l);
+    const std::string_view mnemonic = mnemonic_for(l);
     if (is_ex_af(l, operands)) {
         out += mnemonic;
         out += "\tAF,AF'";
