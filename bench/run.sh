@@ -54,20 +54,20 @@ print(f"small: qm2txt median {statistics.median(q)*1e6:.0f} us, cat median {stat
 PY
 
 # qm2asm for each assembler beside qm2txt on the large program (status 2, for
-# its named lines, is no failure here): the two are
-# timed in turn in one hyperfine run, and the ratios are of their medians.
+# its named lines, is no failure here): the two are timed in turn, A B A B,
+# and the ratio is the median of the pairs' ratios.
 asm=$build/qm2asm
 for target in $("$asm" 2>&1 | sed -n 's/^usage: qm2asm \([^ ]*\) .*/\1/p' | tr '|' ' '); do
-    hyperfine -N -i --warmup 1 --runs 9 --export-json "$work/asm-$target.json" \
-        "$asm $target $work/large.qm" "$prog $work/large.qm" --output=null >/dev/null 2>&1
+    python3 "$(dirname "$0")/pairs.py" 9 "$asm $target $work/large.qm" "$prog $work/large.qm" >"$work/asm-$target.json"
     valgrind --tool=callgrind --callgrind-out-file="$work/cg-$target.out" "$asm" "$target" "$work/large.qm" >/dev/null 2>&1 || true
     /usr/bin/time -f '%M' -o "$work/rss-$target" "$asm" "$target" "$work/large.qm" >/dev/null 2>&1 || true
     python3 - "$target" "$work/asm-$target.json" "$(sed -n 's/^summary: //p' "$work/cg-$target.out")" "$instr" \
         "$(( $(tail -n 1 "$work/rss-$target") * 1024 ))" "$rss" <<'PY'
 import json, sys
 target, times, asm_instr, txt_instr, asm_rss, txt_rss = sys.argv[1:]
-a, t = (r["median"] for r in json.load(open(times))["results"])
-print(f"qm2asm {target}: median {a*1000:.0f} ms, {a/t:.2f}x qm2txt's wall time; "
+t = json.load(open(times))
+print(f"qm2asm {target}: median {t['a']*1000:.0f} ms beside qm2txt's {t['b']*1000:.0f} ms, "
+      f"{t['ratio']:.2f}x its wall time (median of the pairs' ratios); "
       f"{int(asm_instr)/int(txt_instr):.2f}x its instructions; peak resident "
       f"{(int(asm_rss)-int(txt_rss))/2**20:+.2f} MiB beside qm2txt's")
 PY

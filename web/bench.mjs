@@ -7,7 +7,7 @@
 // qm2asm, by the package's convert() in node and by the page in each browser,
 // the first file in a fresh tab and a later one in the same tab.  A
 // benchmark, not a test.
-// Usage: node web/bench.mjs [lines]
+// Usage: node web/bench.mjs [lines] [qm2asm]   (qm2asm: the conversions only)
 import { spawnSync } from 'node:child_process';
 import { closeSync, openSync, readFileSync, readdirSync, statSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -17,6 +17,7 @@ import { BROWSERS, installed } from './test/browsers.mjs';
 import { assemblers, native, nativeBuild, nativeQm2asm, npmDir, page, scratch } from './test/helpers.mjs';
 
 const lines = process.argv[2] || '2000000';
+const conversionsOnly = process.argv[3] === 'qm2asm';
 const RUNS = 5;
 /* Batches in one tab: enough for the browser's memory to show whether it stays flat. */
 const BATCHES = 10;
@@ -79,17 +80,19 @@ async function nodeConvertMs(assembler) {
 /*
  * The worker's own time for the conversion for each assembler: the first file
  * in a fresh tab, then a later file in the same tab, as for the listing.
- * Native qm2asm is timed before each tab, so that the ratios compare runs
- * made side by side on a machine whose speed drifts.
+ * Native qm2asm is timed before the first file, between the two and after
+ * the later one, and each conversion is set against the mean of the native
+ * runs on either side of it, so that a ratio compares runs made side by side
+ * on a machine whose speed drifts.
  */
-async function browserConvertMs(browser) {
+async function browserConvertRatios(browser) {
     const instance = await browser.launch(browser.path, work.dir);
     try {
         const times = {};
         for (const assembler of assemblers) {
-            times[assembler] = { native: [], first: [], again: [] };
+            times[assembler] = { first: [], again: [] };
             for (let i = 0; i < RUNS; i++) {
-                times[assembler].native.push(nativeConvertMs(assembler));
+                let before = nativeConvertMs(assembler);
                 const tab = await instance.newPage();
                 await tab.goto(pathToFileURL(page).href);
                 await tab.waitForSelector('body[data-ready]');
@@ -98,7 +101,9 @@ async function browserConvertMs(browser) {
                     await (await tab.$('#files')).uploadFile(program);
                     await tab.waitForFunction((k) => Number(document.body.dataset.listed || 0) >= k, { timeout: 300000 }, n);
                     const ms = Number(await tab.$eval('section.result', (s) => s.dataset.ms));
-                    times[assembler][n === 1 ? 'first' : 'again'].push(ms);
+                    const after = nativeConvertMs(assembler);
+                    times[assembler][n === 1 ? 'first' : 'again'].push(paired(ms, before, after));
+                    before = after;
                 }
                 await tab.close();
             }
@@ -108,6 +113,9 @@ async function browserConvertMs(browser) {
         await instance.close();
     }
 }
+
+/* A conversion's time, with the native runs made just before and just after it. */
+const paired = (ms, before, after) => ({ ms, native: (before + after) / 2 });
 
 async function nodeMs() {
     const { list } = createRequire(import.meta.url)(npmDir);
@@ -158,39 +166,50 @@ async function oneTab(instance) {
     return { again: again.slice(1), memory };
 }
 
-const rows = [];
-const listingFile = join(work.dir, 'large.asm');
-for (let i = 0; i < RUNS; i++) rows.push({ native: nativeMs(), toFile: nativeMs(listingFile), node: await nodeMs() });
-const nativeMedian = median(rows.map((r) => r.native));
-const report = (what, ms) => console.log(`web bench: ${what.padEnd(18)} median ${median(ms).toFixed(0).padStart(6)} ms, ${(median(ms) / nativeMedian).toFixed(2)}x native`);
-console.log(`web bench: native to /dev/null  median ${nativeMedian.toFixed(0).padStart(6)} ms (the process, started and ended)`);
-report('native to a file', rows.map((r) => r.toFile));
-report('node', rows.map((r) => r.node));
-for (const browser of BROWSERS.filter(installed)) {
-    const { listed, ready, again, memory } = await browserMs(browser);
-    report(`${browser.name}, new tab`, listed);
-    report(`${browser.name}, same tab`, again);
-    console.log(`web bench: ${browser.name} module ready ${median(ready).toFixed(0)} ms after navigation (median of ${RUNS})`);
-    console.log(`web bench: ${browser.name} memory after each of ${BATCHES} batches in one tab: ${memory.map((m) => m.toFixed(0)).join(', ')} MB`);
+if (!conversionsOnly) {
+    const rows = [];
+    const listingFile = join(work.dir, 'large.asm');
+    for (let i = 0; i < RUNS; i++) rows.push({ native: nativeMs(), toFile: nativeMs(listingFile), node: await nodeMs() });
+    const nativeMedian = median(rows.map((r) => r.native));
+    const report = (what, ms) => console.log(`web bench: ${what.padEnd(18)} median ${median(ms).toFixed(0).padStart(6)} ms, ${(median(ms) / nativeMedian).toFixed(2)}x native`);
+    console.log(`web bench: native to /dev/null  median ${nativeMedian.toFixed(0).padStart(6)} ms (the process, started and ended)`);
+    report('native to a file', rows.map((r) => r.toFile));
+    report('node', rows.map((r) => r.node));
+    for (const browser of BROWSERS.filter(installed)) {
+        const { listed, ready, again, memory } = await browserMs(browser);
+        report(`${browser.name}, new tab`, listed);
+        report(`${browser.name}, same tab`, again);
+        console.log(`web bench: ${browser.name} module ready ${median(ready).toFixed(0)} ms after navigation (median of ${RUNS})`);
+        console.log(`web bench: ${browser.name} memory after each of ${BATCHES} batches in one tab: ${memory.map((m) => m.toFixed(0)).join(', ')} MB`);
+    }
 }
 
 /*
- * convert() beside native qm2asm, for each assembler, native timed in turn
- * with each: the ratios are to the median of the native runs made beside.
+ * convert() beside native qm2asm, for each assembler, native timed just
+ * before and just after each conversion: the ratio is the median of the
+ * conversions' ratios to those native runs.
  */
-const reportConvert = (assembler, what, ms, native) =>
-    console.log(`web bench: qm2asm ${assembler.padEnd(6)} ${what.padEnd(18)} median ${median(ms).toFixed(0).padStart(6)} ms, ` +
-        `${(median(ms) / median(native)).toFixed(2)}x native qm2asm (${median(native).toFixed(0)} ms beside)`);
+const reportConvert = (assembler, what, pairs) => {
+    const ratio = median(pairs.map(({ ms, native }) => ms / native));
+    console.log(`web bench: qm2asm ${assembler.padEnd(6)} ${what.padEnd(18)} median ${median(pairs.map((p) => p.ms)).toFixed(0).padStart(6)} ms, ` +
+        `${ratio.toFixed(2)}x native qm2asm (median of ${pairs.length} ratios; native ${median(pairs.map((p) => p.native)).toFixed(0)} ms beside)`);
+};
 for (const assembler of assemblers) {
-    const runs = [];
-    for (let i = 0; i < RUNS; i++) runs.push({ native: nativeConvertMs(assembler), node: await nodeConvertMs(assembler) });
-    reportConvert(assembler, 'node', runs.map((r) => r.node), runs.map((r) => r.native));
+    const pairs = [];
+    let before = nativeConvertMs(assembler);
+    for (let i = 0; i < RUNS; i++) {
+        const ms = await nodeConvertMs(assembler);
+        const after = nativeConvertMs(assembler);
+        pairs.push(paired(ms, before, after));
+        before = after;
+    }
+    reportConvert(assembler, 'node', pairs);
 }
 for (const browser of BROWSERS.filter(installed)) {
-    const times = await browserConvertMs(browser);
+    const times = await browserConvertRatios(browser);
     for (const assembler of assemblers) {
-        reportConvert(assembler, `${browser.name}, new tab`, times[assembler].first, times[assembler].native);
-        reportConvert(assembler, `${browser.name}, same tab`, times[assembler].again, times[assembler].native);
+        reportConvert(assembler, `${browser.name}, new tab`, times[assembler].first);
+        reportConvert(assembler, `${browser.name}, same tab`, times[assembler].again);
     }
 }
 work.remove();

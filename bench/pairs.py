@@ -1,0 +1,38 @@
+#!/usr/bin/env python3
+"""Times two commands in turn, A B A B ..., after one warm-up run of each,
+with no input and their output thrown away, and prints as JSON the medians
+of their wall times (a, b) and the median of the pairs' ratios A/B: a pair
+is timed side by side, so its ratio holds on a machine whose speed drifts.
+
+Usage: bench/pairs.py RUNS 'COMMAND A' 'COMMAND B'
+"""
+import json
+import shlex
+import statistics
+import subprocess
+import sys
+import time
+
+
+def wall(command):
+    start = time.perf_counter()
+    subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=False)
+    return time.perf_counter() - start
+
+
+def main():
+    runs = int(sys.argv[1])
+    a, b = (shlex.split(command) for command in sys.argv[2:4])
+    wall(a)
+    wall(b)
+    pairs = [(wall(a), wall(b)) for _ in range(runs)]
+    print(json.dumps({
+        "a": statistics.median(x for x, _ in pairs),
+        "b": statistics.median(y for _, y in pairs),
+        "ratio": statistics.median(x / y for x, y in pairs),
+    }))
+
+
+if __name__ == "__main__":
+    main()
