@@ -198,14 +198,18 @@
     function convertBytes(module, bytes, assembler, fileName) {
         const r = converted(module, bytes, assembler, fileName, (said) => indexed(module, said.slice(), fileName));
         const { said: named, ...rest } = r;
-        return { ...rest, named: named || indexed(null, new Uint8Array(0), fileName) };
+        return { ...rest, named: named || saidIndex(new Uint8Array(0), fileName, new Uint32Array(0), 0) };
     }
 
-    /* Copied from the module's memory, which the index may have grown, so that the view is taken afresh. */
+    /* The module's index of the bytes, copied out: it is taken afresh, as making it may have grown the memory. */
     function indexed(module, said, name) {
-        const count = module ? unsigned(module._qm2txt_index_said()) : 0;
-        const at = module ? unsigned(module._qm2txt_said_index()) / 4 : 0;
-        const index = module ? module.HEAPU32.slice(at, at + 3 * count) : new Uint32Array(0);
+        const count = unsigned(module._qm2txt_index_said());
+        const at = unsigned(module._qm2txt_said_index()) / 4;
+        return saidIndex(said, name, module.HEAPU32.slice(at, at + 3 * count), count);
+    }
+
+    /* The index's three runs of `count` numbers each: the lines, the messages' starts and their ends. */
+    function saidIndex(said, name, index, count) {
         return {
             said, name, lines: index.subarray(0, count), starts: index.subarray(count, 2 * count),
             ends: index.subarray(2 * count),

@@ -46,7 +46,11 @@
             at = end;
         }
         const out = new Uint8Array(parts.reduce((size, part) => size + part.length, 0));
-        parts.reduce((at, part) => (out.set(part, at), at + part.length), 0);
+        let at = 0;
+        for (const part of parts) {
+            out.set(part, at);
+            at += part.length;
+        }
         return out;
     }
 
