@@ -18,7 +18,7 @@ namespace {
 /*
  * The keywords' texts with their lengths, measured once: a mnemonic is on
  * most lines and a register in most operands, and measuring each text as it
- * was written took a twentieth of the run.
+ * was written took about 4% of the run.
  */
 struct keyword_texts {
     std::string_view mnemonic[256];

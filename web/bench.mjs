@@ -78,12 +78,25 @@ async function nodeConvertMs(assembler) {
 }
 
 /*
- * The worker's own time for the conversion for each assembler: the first file
- * in a fresh tab, then a later file in the same tab, as for the listing.
- * Native qm2asm is timed before the first file, between the two and after
- * the later one, and each conversion is set against the mean of the native
- * runs on either side of it, so that a ratio compares runs made side by side
- * on a machine whose speed drifts.
+ * Native qm2asm timed now, and then just after each conversion that the
+ * returned function is given the time of: each conversion is set against the
+ * mean of the native runs on either side of it, so that a ratio compares runs
+ * made side by side on a machine whose speed drifts.
+ */
+function besideNative(assembler) {
+    let before = nativeConvertMs(assembler);
+    return (ms) => {
+        const after = nativeConvertMs(assembler);
+        const pair = { ms, native: (before + after) / 2 };
+        before = after;
+        return pair;
+    };
+}
+
+/*
+ * The worker's own time for the conversion for each assembler, beside native
+ * qm2asm: the first file in a fresh tab, then a later file in the same tab,
+ * as for the listing.
  */
 async function browserConvertRatios(browser) {
     const instance = await browser.launch(browser.path, work.dir);
@@ -92,7 +105,7 @@ async function browserConvertRatios(browser) {
         for (const assembler of assemblers) {
             times[assembler] = { first: [], again: [] };
             for (let i = 0; i < RUNS; i++) {
-                let before = nativeConvertMs(assembler);
+                const pair = besideNative(assembler);
                 const tab = await instance.newPage();
                 await tab.goto(pathToFileURL(page).href);
                 await tab.waitForSelector('body[data-ready]');
@@ -101,9 +114,7 @@ async function browserConvertRatios(browser) {
                     await (await tab.$('#files')).uploadFile(program);
                     await tab.waitForFunction((k) => Number(document.body.dataset.listed || 0) >= k, { timeout: 300000 }, n);
                     const ms = Number(await tab.$eval('section.result', (s) => s.dataset.ms));
-                    const after = nativeConvertMs(assembler);
-                    times[assembler][n === 1 ? 'first' : 'again'].push(paired(ms, before, after));
-                    before = after;
+                    times[assembler][n === 1 ? 'first' : 'again'].push(pair(ms));
                 }
                 await tab.close();
             }
@@ -113,9 +124,6 @@ async function browserConvertRatios(browser) {
         await instance.close();
     }
 }
-
-/* A conversion's time, with the native runs made just before and just after it. */
-const paired = (ms, before, after) => ({ ms, native: (before + after) / 2 });
 
 async function nodeMs() {
     const { list } = createRequire(import.meta.url)(npmDir);
@@ -195,14 +203,9 @@ const reportConvert = (assembler, what, pairs) => {
         `${ratio.toFixed(2)}x native qm2asm (median of ${pairs.length} ratios; native ${median(pairs.map((p) => p.native)).toFixed(0)} ms beside)`);
 };
 for (const assembler of assemblers) {
+    const pair = besideNative(assembler);
     const pairs = [];
-    let before = nativeConvertMs(assembler);
-    for (let i = 0; i < RUNS; i++) {
-        const ms = await nodeConvertMs(assembler);
-        const after = nativeConvertMs(assembler);
-        pairs.push(paired(ms, before, after));
-        before = after;
-    }
+    for (let i = 0; i < RUNS; i++) pairs.push(pair(await nodeConvertMs(assembler)));
     reportConvert(assembler, 'node', pairs);
 }
 for (const browser of BROWSERS.filter(installed)) {

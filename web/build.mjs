@@ -25,9 +25,8 @@ function inline(text, what) {
 
 function page() {
     const example = `const EXAMPLE_PROGRAM = '${readFileSync(join(web, '..', 'examples', 'hello.qm')).toString('base64')}';`;
-    const said = read(web, 'src', 'said.js');
     const worker = inline([moduleSource, fflate, lister, example, read(web, 'src', 'worker.js')].join('\n;\n'), 'the worker');
-    const script = inline([read(web, 'src', 'names.js'), said, read(web, 'src', 'page.js')].join('\n;\n'), 'the page script');
+    const script = inline([read(web, 'src', 'names.js'), read(web, 'src', 'said.js'), read(web, 'src', 'page.js')].join('\n;\n'), 'the page script');
     const style = read(web, 'src', 'page.css');
     // Nothing may leave the machine: no connection, form, frame or base of any kind.
     const csp = [

@@ -31,7 +31,7 @@ function warmUpListing(module) {
 function warmUpConversion(module) {
     const file = example();
     for (const { name } of qm2txtLister.assemblersOf(module))
-        for (let i = 0; i < WARM_UP_RUNS; i++) qm2txtLister.convertWith(module, file, name, 'hello.asm');
+        for (let i = 0; i < WARM_UP_RUNS; i++) source(module, file, name, 'hello.asm');
 }
 
 const started = qm2txtLister.start(createQm2txtModule).then((module) => {
