@@ -3,10 +3,13 @@
 with no input and their output thrown away, and prints as JSON the medians
 of their wall times (a, b) and the median of the pairs' ratios A/B: a pair
 is timed side by side, so its ratio holds on a machine whose speed drifts.
+Both run on one processor, the last that this process may use, so that
+neither is moved from one to another while it runs.
 
 Usage: bench/pairs.py RUNS 'COMMAND A' 'COMMAND B'
 """
 import json
+import os
 import shlex
 import statistics
 import subprocess
@@ -24,6 +27,7 @@ def wall(command):
 def main():
     runs = int(sys.argv[1])
     a, b = (shlex.split(command) for command in sys.argv[2:4])
+    os.sched_setaffinity(0, {max(os.sched_getaffinity(0))})
     wall(a)
     wall(b)
     pairs = [(wall(a), wall(b)) for _ in range(runs)]

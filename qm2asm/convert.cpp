@@ -44,11 +44,37 @@ std::string_view operand_view(unsigned code) {
     return code < 256 ? KEYWORDS.operand[code] : std::string_view(UNDEFINED_KEYWORD);
 }
 
+/*
+ * What is said of one line, its messages one after another in one buffer
+ * kept from line to line: a quarter of a file's lines may be named, and a
+ * string of its own for each message took about 3% of the run.
+ */
+struct said_of_line {
+    struct message {
+        bool error;
+        std::size_t from;
+        std::size_t to;
+    };
+    line_text text;
+    std::vector<message> messages;
+};
+
+std::string_view text_of(const said_of_line &said, const said_of_line::message &m) {
+    return std::string_view(said.text.bytes.data() + m.from, m.to - m.from);
+}
+
+std::vector<finding> findings_of(const said_of_line &said) {
+    std::vector<finding> findings;
+    for (const said_of_line::message &m : said.messages)
+        findings.push_back(finding{m.error, std::string(text_of(said, m))});
+    return findings;
+}
+
 /* The record being converted. */
 struct line {
     const source_image &image;
     const target &t;
-    std::vector<finding> &findings;
+    said_of_line &said;
     unsigned mnemonic;
     const symbol_values &values;
     const file_symbols &symbols;
@@ -56,11 +82,15 @@ struct line {
     std::size_t at;
 };
 
-void say_text(line &l, bool error, std::string_view text) {
-    for (const finding &f : l.findings)
-        if (f.text == text)
+/* Keeps the message written from `from` on, unless the line has said it already. */
+void keep_message(said_of_line &said, bool error, std::size_t from) {
+    const said_of_line::message written{error, from, said.text.size};
+    for (const said_of_line::message &m : said.messages)
+        if (text_of(said, m) == text_of(said, written)) {
+            said.text.size = from;
             return;
-    l.findings.push_back(finding{error, std::string(text)});
+        }
+    said.messages.push_back(written);
 }
 
 void append_part(line_text &text, std::string_view part) {
@@ -76,48 +106,57 @@ void append_part(line_text &text, long long number) {
 
 /*
  * Says what is found of the line, in a message made of the parts, texts and
- * numbers, once a line.  The message is made in a buffer kept from message to
- * message.
+ * numbers, once a line.  The message is made where the line's messages are
+ * kept.
  */
 template <class... Parts> void say(line &l, bool error, const Parts &...parts) {
-    thread_local line_text text;
-    text.size = 0;
-    (append_part(text, parts), ...);
-    say_text(l, error, text_of(text));
+    const std::size_t from = l.said.text.size;
+    (append_part(l.said.text, parts), ...);
+    keep_message(l.said, error, from);
 }
 
 std::string hex_byte(unsigned c) {
     return std::string("0x") + HEX_DIGITS[c >> 4 & 0xF] + HEX_DIGITS[c & 0xF];
 }
 
-/*
- * How many bytes from the start no terminal acts on.  Eight bytes are tested
- * at once for one below 0x20 or from 0x7F on, a tab among them, before they
- * are tested one by one.
- */
-std::size_t plain_run(const char *bytes, std::size_t count) {
+/* Whether one of the eight bytes at `bytes` is below 0x20 or from 0x7F on, a tab among them. */
+bool holds_low_or_high(const char *bytes) {
     constexpr std::uint64_t ONES = 0x0101010101010101, HIGHS = 0x8080808080808080;
-    std::size_t plain = 0;
-    for (; plain + 8 <= count; plain += 8) {
-        std::uint64_t w = 0;
-        std::memcpy(&w, bytes + plain, 8);
-        const std::uint64_t below_space = (w - ONES * 0x20) & ~w & HIGHS;
-        const std::uint64_t from_delete = ((w + ONES) | w) & HIGHS;
-        if ((below_space | from_delete) != 0)
+    std::uint64_t w = 0;
+    std::memcpy(&w, bytes, 8);
+    const std::uint64_t below_space = (w - ONES * 0x20) & ~w & HIGHS;
+    const std::uint64_t from_delete = ((w + ONES) | w) & HIGHS;
+    return (below_space | from_delete) != 0;
+}
+
+/*
+ * How many bytes from `from` on no terminal acts on: eight at a time where
+ * none is below 0x20 or from 0x7F on, else one; a tab is among the lower
+ * bytes, and the line's tabs are on every line shown in an .error comment.
+ */
+std::size_t plain_run(const char *bytes, std::size_t from, std::size_t count) {
+    std::size_t plain = from;
+    while (plain < count) {
+        if (plain + 8 <= count && !holds_low_or_high(bytes + plain))
+            plain += 8;
+        else if (!acts_on_terminal(static_cast<unsigned char>(bytes[plain])))
+            ++plain;
+        else
             break;
     }
-    while (plain < count && !acts_on_terminal(static_cast<unsigned char>(bytes[plain])))
-        ++plain;
     return plain;
 }
 
 /* Appends bytes from the file, with those that a terminal or an assembler would act on as \xNN. */
 void append_shown(const char *bytes, std::size_t count, line_text &out) {
-    const std::size_t plain = plain_run(bytes, count);
-    append(out, bytes, plain);
-    for (std::size_t i = plain; i < count; ++i)
-        visible_char(static_cast<unsigned char>(bytes[i]),
-                     [&out](unsigned b) { out += static_cast<char>(b); });
+    for (std::size_t i = 0; i < count;) {
+        const std::size_t plain = plain_run(bytes, i, count);
+        append(out, bytes + i, plain - i);
+        if (plain < count)
+            visible_char(static_cast<unsigned char>(bytes[plain]),
+                         [&out](unsigned b) { out += static_cast<char>(b); });
+        i = plain + 1;
+    }
 }
 
 std::string shown(const std::string &bytes) {
@@ -210,14 +249,14 @@ static_assert(2 + 2 * SYMBOL_NAME_SIZE <= sizeof file_symbols::written_symbol{}.
               "every written name fits the table");
 
 void work_out_symbol(line &l, unsigned index, file_symbols::written_symbol &w) {
-    std::vector<finding> said;
+    said_of_line said;
     line alone{l.image, l.t, said, l.mnemonic, l.values, l.symbols, l.at};
     const std::string text = worked_out_symbol_text(alone, index);
     w.length = static_cast<unsigned char>(std::min(text.size(), sizeof w.text));
     std::memcpy(w.text, text.data(), w.length);
-    w.said = !said.empty();
+    w.said = !said.messages.empty();
     if (w.said)
-        l.symbols.said.emplace(index, std::move(said));
+        l.symbols.said.emplace(index, findings_of(said));
 }
 
 /* The symbol's name as written, which holds until the next call. */
@@ -722,7 +761,13 @@ std::string describe(line &l, const expr_tree &tree, token_span items) {
 
 /* Names the operand where the target and a reading from left to right group it otherwise. */
 void check_order(line &l, std::string_view written, const expr_tree &read, token_span items) {
-    /* With one binary operator at most, every order of binding reads the tokens alike. */
+    /*
+     * With one binary operator at most, every order of binding reads the
+     * tokens alike; two take five nodes at least, two operators and three
+     * operands.
+     */
+    if (read.nodes.size() < 5)
+        return;
     std::size_t operators = 0;
     for (const expr_node &x : read.nodes)
         operators += x.kind == node_kind::binary;
@@ -945,7 +990,7 @@ const operand_list &split_operands(token_span items) {
     for (std::size_t i = 0; i < items.size(); ++i) {
         char c = items[i].kind == token_kind::operator_char ? operator_char(items[i].code) : 0;
         depth += c == '(' ? 1 : c == ')' ? -1 : 0;
-        if (is_comma(items[i]) && depth == 0) {
+        if (c == ',' && depth == 0) {
             operands.emplace_back(items.begin() + first, i - first);
             first = i + 1;
         }
@@ -1024,15 +1069,13 @@ struct statement {
 };
 
 /*
- * The statement's tokens, without the bytes that mean nothing, each of which
- * is named: the items themselves where there is none (as where the
- * statement holds none), else a vector kept from line to line.  The result
- * holds until the next call.
+ * The items without the bytes that mean nothing, each of which is named: the
+ * items themselves where there is none, else a vector kept from line to line.
+ * The result holds until the next call.
  */
-const std::vector<token> &meaningful(line &l, const std::vector<token> &items, bool holds_nothing) {
-    if (!holds_nothing || std::none_of(items.begin(), items.end(), [](const token &k) {
-            return k.kind == token_kind::nothing;
-        }))
+const std::vector<token> &without_nothing(line &l, const std::vector<token> &items) {
+    if (std::none_of(items.begin(), items.end(),
+                     [](const token &k) { return k.kind == token_kind::nothing; }))
         return items;
     thread_local std::vector<token> kept;
     kept.clear();
@@ -1046,6 +1089,11 @@ const std::vector<token> &meaningful(line &l, const std::vector<token> &items, b
                 " means nothing in a statement and is left out");
     }
     return kept;
+}
+
+/* The statement's tokens, without the bytes that mean nothing, as without_nothing gives them. */
+const std::vector<token> &meaningful(line &l, const std::vector<token> &items, bool holds_nothing) {
+    return holds_nothing ? without_nothing(l, items) : items;
 }
 
 /* The statement after the label field: mnemonic, tab, operands. */
@@ -1090,6 +1138,8 @@ void read_statement(record_reader &r, line &l, statement &s) {
 
 /* A number, string or operator before the mnemonic has no place that an assembler reads. */
 void append_before(line &l, const statement &s, line_text &out) {
+    if (s.before.empty())
+        return;
     const std::vector<token> &kept = meaningful(l, s.before, s.holds_nothing);
     if (kept.empty())
         return;
@@ -1136,7 +1186,7 @@ bool equ_value(const source_image &image, std::size_t p, const target &t, file_s
     unsigned index = read_label(r);
     if (value_of_symbol(values, index) != nullptr)
         return false;
-    std::vector<finding> ignored;
+    said_of_line ignored;
     line l{image, t, ignored, 0, values, symbols, p};
     thread_local statement s;
     read_statement(r, l, s);
@@ -1173,17 +1223,17 @@ bool defined_before(std::size_t p, unsigned index, const file_symbols &symbols,
     return true;
 }
 
-bool has_error(const std::vector<finding> &findings) {
-    for (const finding &f : findings)
-        if (f.error)
+bool has_error(const said_of_line &said) {
+    for (const said_of_line::message &m : said.messages)
+        if (m.error)
             return true;
     return false;
 }
 
-void append_line(const source_image &image, std::size_t p, const target &t,
-                 std::vector<finding> &findings, const file_symbols &symbols, line_text &out) {
+void append_line(const source_image &image, std::size_t p, const target &t, said_of_line &said,
+                 const file_symbols &symbols, line_text &out) {
     record_reader r = open_record(image, p);
-    line l{image, t, findings, 0, symbols.values, symbols, p};
+    line l{image, t, said, 0, symbols.values, symbols, p};
     const std::size_t start = out.size;
     const bool labelled = is_labelled(image, p);
     const unsigned index = labelled ? read_label(r) : 0;
@@ -1217,7 +1267,7 @@ void append_line(const source_image &image, std::size_t p, const target &t,
      * label that is defined again.
      */
     const std::size_t kept = again ? start : body;
-    if (again || has_error(findings)) {
+    if (again || has_error(said)) {
         thread_local line_text text;
         text.size = 0;
         append_shown(out.bytes.data() + kept, out.size - kept, text);
@@ -1232,24 +1282,27 @@ void append_line(const source_image &image, std::size_t p, const target &t,
 std::string convert_line(const source_image &image, std::size_t p, const target &t,
                          std::vector<finding> &findings, const file_symbols &symbols) {
     line_text out;
-    append_line(image, p, t, findings, symbols, out);
+    said_of_line said;
+    append_line(image, p, t, said, symbols, out);
+    for (finding &f : findings_of(said))
+        findings.push_back(std::move(f));
     return std::string(text_of(out));
 }
 
 namespace {
 
 /* Appends what is said of line `number` to `text`, in the form FILE:LINE: message. */
-void tell(diagnostics &d, std::size_t number, const std::vector<finding> &findings,
+void tell(diagnostics &d, std::string_view file_name, std::size_t number, const said_of_line &said,
           line_text &text) {
-    if (findings.empty())
+    if (said.messages.empty())
         return;
     ++d.lines_named;
-    for (const finding &f : findings) {
-        text += d.file_name;
+    for (const said_of_line::message &m : said.messages) {
+        text += file_name;
         text += ':';
         append_part(text, static_cast<long long>(number));
-        text += f.error ? ": error: " : ": warning: ";
-        text += f.text;
+        text += m.error ? ": error: " : ": warning: ";
+        text += text_of(said, m);
         text += '\n';
     }
 }
@@ -1328,16 +1381,18 @@ convert_status convert_file(const unsigned char *file, std::size_t size, const t
     symbols.includes = includes;
     bool named = false;
     std::size_t number = 0;
-    std::vector<finding> findings;
+    said_of_line of_line;
     line_text text;
     line_text said;
+    const std::string_view file_name = d.file_name;
     bool written = true;
     walk_records(image, [&](std::size_t p) {
-        findings.clear();
-        append_line(image, p, t, findings, symbols, text);
+        of_line.text.size = 0;
+        of_line.messages.clear();
+        append_line(image, p, t, of_line, symbols, text);
         text += '\n';
-        tell(d, ++number, findings, said);
-        named = named || !findings.empty();
+        tell(d, file_name, ++number, of_line, said);
+        named = named || !of_line.messages.empty();
         written = text.size < BLOCK_SIZE || write_block(text, said, out, d);
         return written;
     });

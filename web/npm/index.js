@@ -5,7 +5,7 @@
  * through the same core compiled to WebAssembly.
  */
 const createModule = require('./qm2txt-module.js');
-const { start, listWith, convertWith, knowsAssembler, messagesOf } = require('./lister.js');
+const { start, listWith, convertWith, withRecords, knowsAssembler, messagesOf } = require('./lister.js');
 
 let started = null;
 
@@ -41,13 +41,13 @@ async function list(bytes, options = {}) {
  * lines named, 1 refused), the source's bytes for the assembler ('pasmo',
  * 'z80asm' or 'gnu-as'), the message when refused, the named lines as qm2asm
  * writes them on standard error (FILE is `fileName`, '<stdin>' unless given),
- * and the same as [{ line, message }].
+ * and the same as [{ line, message }], made when `lines` is first read.
  */
 async function convert(bytes, options = {}) {
     const file = bytesOf(bytes, 'convert');
     const fileName = options.fileName === undefined ? '<stdin>' : String(options.fileName);
-    const { status, source, message, named, lines } = convertWith(await startedModule(), file, String(options.assembler), fileName);
-    return { status, source, message, named, lines };
+    const r = convertWith(await startedModule(), file, String(options.assembler), fileName);
+    return withRecords({ status: r.status, source: r.source, message: r.message, named: r.named }, () => r.lines);
 }
 
 /* Resolves to whether convert() writes for the assembler of that name. */

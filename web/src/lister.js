@@ -185,7 +185,21 @@
         const r = converted(module, bytes, assembler, fileName, (said) => new TextDecoder().decode(said));
         if (r.status === 1) return { ...r, named: '', lines: [] };
         const { said, ...rest } = r;
-        return { ...rest, named: said, lines: namedLines(said, fileName) };
+        return withRecords({ ...rest, named: said }, () => namedLines(said, fileName));
+    }
+
+    /*
+     * The result with `lines`, the named lines as records, made when first
+     * read and kept: a file with many named lines has hundreds of thousands,
+     * which take as long as a third of the conversion to make, and a caller
+     * that reads only the source or the text never needs them.
+     */
+    function withRecords(result, make) {
+        let lines = null;
+        return Object.defineProperty(result, 'lines', {
+            enumerable: true,
+            get: () => (lines = lines || make()),
+        });
     }
 
     /*
@@ -340,7 +354,7 @@
     }
 
     return {
-        start, listWith, listEach, convertWith, convertBytes, knowsAssembler, messagesOf, assemblersOf, refusal, folderRun,
+        start, listWith, listEach, convertWith, convertBytes, withRecords, knowsAssembler, messagesOf, assemblersOf, refusal, folderRun,
         writtenBase, safePart, helpOf, MAX_INPUT,
     };
 });
