@@ -824,17 +824,15 @@ void check_relative_jump(line &l, const expr_tree &tree, token_span items) {
         "that a number or an EQU gives");
 }
 
-/*
- * What is said of an operand before it is written: each check names what it
- * finds.  Of one leaf alone, the most common operand, only its value can be
- * named: the other checks look at operators, groups and indexes.
+/* What is said of an operand of one leaf alone before it is written: only its value can be named.
  */
+void check_leaf(line &l, const expr_tree &tree, token_span items) {
+    check_mode_or_restart(l, tree, items);
+    check_relative_jump(l, tree, items);
+}
+
+/* What is said of any other operand before it is written: each check names what it finds. */
 void check_operand(line &l, const expr_tree &tree, token_span items, const term_chain &chain) {
-    if (tree.nodes[static_cast<std::size_t>(tree.root)].kind == node_kind::leaf) {
-        check_mode_or_restart(l, tree, items);
-        check_relative_jump(l, tree, items);
-        return;
-    }
     check_mod(l, tree, items);
     check_division(l, tree, items);
     check_displacement(l, tree, items, chain);
@@ -847,10 +845,6 @@ void check_operand(line &l, const expr_tree &tree, token_span items, const term_
 /* The first certain rewrite that takes the operand, or the expression as the target reads it. */
 void append_rewritten(line &l, const expr_tree &tree, token_span items, const term_chain &chain,
                       line_text &out) {
-    /* No rewrite takes one leaf alone, which is most operands: $ alone is $+0. */
-    const expr_node &root = tree.nodes[static_cast<std::size_t>(tree.root)];
-    if (root.kind == node_kind::leaf)
-        return write_leaf(l, items[root.item], out);
     std::string text = bare_index(l, tree, items);
     if (text.empty())
         text = known_displacement(l, tree, items, chain);
@@ -877,6 +871,39 @@ bool is_known_mode_or_restart(const line &l, const expr_tree &tree, token_span i
     return true;
 }
 
+bool starts_with_paren(const line_text &out, std::size_t start) {
+    return out.size > start && out.bytes[start] == '(';
+}
+
+/* What is said of an operand once it is written, and the target's forms of its value and
+ * parentheses. */
+void finish_operand(line &l, const expr_tree &tree, token_span items, bool byte, std::size_t start,
+                    line_text &out) {
+    const std::string_view written = text_of(out, start);
+    if (byte)
+        check_byte(l, written, tree, items);
+    long long value = 0;
+    if (is_known_mode_or_restart(l, tree, items, &value)) {
+        out.size = start;
+        append_part(out, value);
+        return;
+    }
+    if (!starts_with_paren(out, start))
+        return;
+    /* A symbol written as its negative value, alone, is no memory operand: (0-7) is 0-7. */
+    const expr_node &root = tree.nodes[static_cast<std::size_t>(tree.root)];
+    if (root.kind == node_kind::leaf && text_of(out, start).substr(0, 3) == "(0-") {
+        erase_at(out, start, 1);
+        --out.size;
+    }
+    if (l.t.paren_first_is_memory && root.kind != node_kind::group && starts_with_paren(out, start))
+        insert_at(out, start, '+');
+}
+
+/*
+ * Writes the operand.  No rewrite takes one leaf alone, which is most
+ * operands ($ alone is $+0), and no order of binding reads it otherwise.
+ */
 void append_expression(line &l, token_span items, bool byte, line_text &out) {
     thread_local expr_tree tree;
     const std::size_t start = out.size;
@@ -886,29 +913,18 @@ void append_expression(line &l, token_span items, bool byte, line_text &out) {
             " is not one expression: written as it stands");
         return;
     }
+    const expr_node &root = tree.nodes[static_cast<std::size_t>(tree.root)];
+    if (root.kind == node_kind::leaf) {
+        check_leaf(l, tree, items);
+        write_leaf(l, items[root.item], out);
+        return finish_operand(l, tree, items, byte, start, out);
+    }
     thread_local term_chain chain;
     index_terms(tree, items, chain);
     check_operand(l, tree, items, chain);
     append_rewritten(l, tree, items, chain, out);
-    const std::string_view written = text_of(out, start);
-    check_order(l, written, tree, items);
-    if (byte)
-        check_byte(l, written, tree, items);
-    long long value = 0;
-    if (is_known_mode_or_restart(l, tree, items, &value)) {
-        out.size = start;
-        append_part(out, value);
-        return;
-    }
-    /* A symbol written as its negative value, alone, is no memory operand: (0-7) is 0-7. */
-    const expr_node &root = tree.nodes[static_cast<std::size_t>(tree.root)];
-    if (root.kind == node_kind::leaf && text_of(out, start).substr(0, 3) == "(0-") {
-        erase_at(out, start, 1);
-        --out.size;
-    }
-    if (l.t.paren_first_is_memory && root.kind != node_kind::group &&
-        text_of(out, start).substr(0, 1) == "(")
-        insert_at(out, start, '+');
+    check_order(l, text_of(out, start), tree, items);
+    finish_operand(l, tree, items, byte, start, out);
 }
 
 bool is_data_string_directive(unsigned mnemonic) {
@@ -960,11 +976,24 @@ void append_operand(line &l, token_span items, bool byte, line_text &out) {
 }
 
 /*
+ * Tokens of one place in a record, held in place: each token takes one byte
+ * of the record after its length byte at least, so no record has more.
+ */
+struct token_run {
+    token tokens[RECORD_LENGTH_MASK];
+    std::size_t count;
+};
+
+token_span span_of(const token_run &run) {
+    return token_span(run.tokens, run.count);
+}
+
+/*
  * Keeps a copy of the token, field by field: a token just read is written
  * so, and a copy of the whole in wider moves would wait for those writes.
  */
-void keep(std::vector<token> &tokens, const token &k) {
-    token &kept = tokens.emplace_back();
+void keep(token_run &run, const token &k) {
+    token &kept = run.tokens[run.count++];
     kept.kind = k.kind;
     kept.code = k.code;
     kept.value = k.value;
@@ -1058,8 +1087,8 @@ std::string_view mnemonic_for(line &l) {
 /* A record's tokens by their place: before the mnemonic, the mnemonic and its operands, the
  * comment. */
 struct statement {
-    std::vector<token> before;
-    std::vector<token> operands;
+    token_run before;
+    token_run operands;
     token comment;
     bool has_mnemonic;
     bool has_comment;
@@ -1073,7 +1102,7 @@ struct statement {
  * items themselves where there is none, else a vector kept from line to line.
  * The result holds until the next call.
  */
-const std::vector<token> &without_nothing(line &l, const std::vector<token> &items) {
+token_span without_nothing(line &l, token_span items) {
     if (std::none_of(items.begin(), items.end(),
                      [](const token &k) { return k.kind == token_kind::nothing; }))
         return items;
@@ -1092,8 +1121,8 @@ const std::vector<token> &without_nothing(line &l, const std::vector<token> &ite
 }
 
 /* The statement's tokens, without the bytes that mean nothing, as without_nothing gives them. */
-const std::vector<token> &meaningful(line &l, const std::vector<token> &items, bool holds_nothing) {
-    return holds_nothing ? without_nothing(l, items) : items;
+token_span meaningful(line &l, const token_run &items, bool holds_nothing) {
+    return holds_nothing ? without_nothing(l, span_of(items)) : span_of(items);
 }
 
 /* The statement after the label field: mnemonic, tab, operands. */
@@ -1116,8 +1145,8 @@ void append_statement(line &l, const statement &s, line_text &out) {
 
 /* Reads the record's statement into s, whose vectors are kept from line to line. */
 void read_statement(record_reader &r, line &l, statement &s) {
-    s.before.clear();
-    s.operands.clear();
+    s.before.count = 0;
+    s.operands.count = 0;
     s.comment = token{};
     s.has_mnemonic = s.has_comment = s.tab_before_comment = s.holds_nothing = false;
     while (r.q < r.end) {
@@ -1138,9 +1167,9 @@ void read_statement(record_reader &r, line &l, statement &s) {
 
 /* A number, string or operator before the mnemonic has no place that an assembler reads. */
 void append_before(line &l, const statement &s, line_text &out) {
-    if (s.before.empty())
+    if (s.before.count == 0)
         return;
-    const std::vector<token> &kept = meaningful(l, s.before, s.holds_nothing);
+    const token_span kept = meaningful(l, s.before, s.holds_nothing);
     if (kept.empty())
         return;
     say(l, true, "the line holds a number, string or operator before its mnemonic");
@@ -1157,22 +1186,26 @@ unsigned mnemonic_of(record_reader &r) {
     return 0;
 }
 
+/* Whether the record at p, which is labelled, is an EQU. */
+bool is_labelled_equ(const source_image &image, std::size_t p) {
+    record_reader r = open_record(image, p);
+    read_label(r);
+    return mnemonic_of(r) == MN_EQU;
+}
+
 /*
- * The records that give a symbol its value by EQU, where no other record
- * labels the symbol, in the file's order; `labels` counts each symbol's
- * labels, up to 2.
+ * Of the labelled EQU records, those whose symbol no other record labels, in
+ * the file's order; `labels` counts each symbol's labels, up to 2.
  */
 std::vector<std::size_t> equ_records(const source_image &image,
-                                     const std::vector<unsigned char> &labels) {
+                                     const std::vector<unsigned char> &labels,
+                                     const std::vector<std::size_t> &equs) {
     std::vector<std::size_t> records;
-    walk_records(image, [&](std::size_t p) {
-        if (!is_labelled(image, p))
-            return true;
+    for (std::size_t p : equs) {
         record_reader r = open_record(image, p);
-        if (labels[read_label(r)] == 1 && mnemonic_of(r) == MN_EQU)
+        if (labels[read_label(r)] == 1)
             records.push_back(p);
-        return true;
-    });
+    }
     return records;
 }
 
@@ -1192,7 +1225,7 @@ bool equ_value(const source_image &image, std::size_t p, const target &t, file_s
     read_statement(r, l, s);
     thread_local std::vector<token> items;
     items.clear();
-    for (const token &k : s.operands)
+    for (const token &k : span_of(s.operands))
         if (k.kind != token_kind::nothing)
             items.push_back(k);
     thread_local expr_tree tree;
@@ -1331,14 +1364,18 @@ file_symbols symbols_of(const source_image &image, const target &t) {
     file_symbols symbols;
     std::unordered_map<std::string, symbol_label> first_of_name;
     std::vector<unsigned char> count;
+    std::vector<std::size_t> labelled_equs;
     std::size_t number = 0;
     walk_records(image, [&](std::size_t p) {
         ++number;
-        if (is_labelled(image, p))
-            take_label(image, t, p, number, first_of_name, count, symbols);
+        if (!is_labelled(image, p))
+            return true;
+        take_label(image, t, p, number, first_of_name, count, symbols);
+        if (is_labelled_equ(image, p))
+            labelled_equs.push_back(p);
         return true;
     });
-    const std::vector<std::size_t> equs = equ_records(image, count);
+    const std::vector<std::size_t> equs = equ_records(image, count, labelled_equs);
     /* Each pass takes in the EQUs whose symbols the one before worked out. */
     for (int pass = 0; pass < 4; ++pass) {
         bool more = false;

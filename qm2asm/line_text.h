@@ -69,12 +69,43 @@ QM2ASM_INLINE line_text &operator+=(line_text &t, const char *text) {
     return t += std::string_view(text);
 }
 
-/* Appends the value in the notation of the number token. */
+/*
+ * The hex and binary digits of each byte value, as the number's notation
+ * writes them after its "$" or "%", taken from the notation's writers once: a
+ * word's digits are its high byte's and then its low byte's.
+ */
+struct byte_digits {
+    char hex[256][2];
+    char binary[256][8];
+};
+
+extern const byte_digits BYTE_DIGITS;
+
+/* Appends the digits of the value, a byte's or a word's, from one of the tables. */
+template <std::size_t N>
+QM2ASM_INLINE void append_digits(line_text &t, char sign, const char (&table)[256][N],
+                                 std::uint16_t value) {
+    char *to = room(t, 1 + 2 * N);
+    to[0] = sign;
+    std::size_t n = 1;
+    if (number_notation::is_word(value)) {
+        std::memcpy(to + n, table[value >> 8], N);
+        n += N;
+    }
+    std::memcpy(to + n, table[value & 0xFF], N);
+    t.size += n + N;
+}
+
+/* Appends the value in the notation of the number token, which is one of the three. */
 inline void append_number(unsigned token, std::uint16_t value, line_text &t) {
-    char digits[17]; /* "%" and sixteen binary digits */
+    if (token == TOK_HEX)
+        return append_digits(t, '$', BYTE_DIGITS.hex, value);
+    if (token == TOK_BINARY)
+        return append_digits(t, '%', BYTE_DIGITS.binary, value);
+    char digits[5]; /* 65535 */
     std::size_t count = 0;
-    put_number(token, value,
-               [&digits, &count](unsigned c) { digits[count++] = static_cast<char>(c); });
+    number_notation::write_decimal(
+        value, [&digits, &count](unsigned c) { digits[count++] = static_cast<char>(c); });
     append(t, digits, count);
 }
 
