@@ -119,31 +119,30 @@ std::string hex_byte(unsigned c) {
     return std::string("0x") + HEX_DIGITS[c >> 4 & 0xF] + HEX_DIGITS[c & 0xF];
 }
 
-/* Whether one of the eight bytes at `bytes` is below 0x20 or from 0x7F on, a tab among them. */
-bool holds_low_or_high(const char *bytes) {
-    constexpr std::uint64_t ONES = 0x0101010101010101, HIGHS = 0x8080808080808080;
+/*
+ * Whether a terminal acts on one of the eight bytes at `bytes`: one below
+ * 0x20 but the tab, or one from 0x7F on.  Each byte is tested in its own
+ * eight bits, its low seven bits apart from its high bit, so that no sum
+ * carries into the next byte.
+ */
+bool holds_acting_byte(const char *bytes) {
+    constexpr std::uint64_t ONES = 0x0101010101010101, HIGHS = ONES * 0x80, LOWS = ONES * 0x7F;
     std::uint64_t w = 0;
     std::memcpy(&w, bytes, 8);
-    const std::uint64_t below_space = (w - ONES * 0x20) & ~w & HIGHS;
-    const std::uint64_t from_delete = ((w + ONES) | w) & HIGHS;
-    return (below_space | from_delete) != 0;
+    const std::uint64_t low = w & LOWS;
+    const std::uint64_t from_space = (low + ONES * 0x60) & HIGHS;
+    const std::uint64_t delete_char = (low + ONES) & HIGHS;
+    const std::uint64_t tab = ~((low ^ ONES * '\t') + LOWS) & HIGHS;
+    return ((w & HIGHS) | delete_char | (~from_space & ~tab & HIGHS)) != 0;
 }
 
-/*
- * How many bytes from `from` on no terminal acts on: eight at a time where
- * none is below 0x20 or from 0x7F on, else one; a tab is among the lower
- * bytes, and the line's tabs are on every line shown in an .error comment.
- */
+/* How many bytes from `from` on no terminal acts on, eight at a time where it can. */
 std::size_t plain_run(const char *bytes, std::size_t from, std::size_t count) {
     std::size_t plain = from;
-    while (plain < count) {
-        if (plain + 8 <= count && !holds_low_or_high(bytes + plain))
-            plain += 8;
-        else if (!acts_on_terminal(static_cast<unsigned char>(bytes[plain])))
-            ++plain;
-        else
-            break;
-    }
+    while (plain + 8 <= count && !holds_acting_byte(bytes + plain))
+        plain += 8;
+    while (plain < count && !acts_on_terminal(static_cast<unsigned char>(bytes[plain])))
+        ++plain;
     return plain;
 }
 
@@ -454,11 +453,21 @@ void check_division(line &l, const expr_tree &tree, token_span items) {
     }
 }
 
-/* IM takes 0, 1 or 2, and RST 0 to $38 by 8; pasmo and z80asm need the value before the line. */
+/*
+ * Whether the line is an IM or an RST, whose operand is checked and written
+ * as a number: the test is made before the calls, as most lines are neither.
+ */
+bool is_mode_or_restart(const line &l) {
+    return l.mnemonic == MN_IM || l.mnemonic == MN_RST;
+}
+
+/*
+ * IM takes 0, 1 or 2, and RST 0 to $38 by 8; pasmo and z80asm need the value
+ * before the line.  For the operand of an IM or an RST.
+ */
 void check_mode_or_restart(line &l, const expr_tree &tree, token_span items) {
     value_range v{};
-    if ((l.mnemonic != MN_IM && l.mnemonic != MN_RST) ||
-        !range_of(tree, tree.root, items, l.values, &v))
+    if (!range_of(tree, tree.root, items, l.values, &v))
         return;
     if (v.lo != v.hi || uses_unknown_later_symbol(l, tree, tree.root, items)) {
         say(l, false,
@@ -813,11 +822,18 @@ void check_index_shape(line &l, const expr_tree &tree, token_span items, const t
             "...) is no index register plus or minus a displacement");
 }
 
-/* A target whose JR and DJNZ reach only a label or $ cannot jump to an address of an EQU. */
+/* Whether the line is a JR or a DJNZ for a target whose relative jumps reach only a label or $. */
+bool jumps_to_labels_only(const line &l) {
+    return l.t.relative_jumps_to_labels_only && (l.mnemonic == MN_JR || l.mnemonic == MN_DJNZ);
+}
+
+/*
+ * A target whose JR and DJNZ reach only a label or $ cannot jump to an
+ * address of an EQU.  For the operand of such a jump.
+ */
 void check_relative_jump(line &l, const expr_tree &tree, token_span items) {
     value_range v{};
-    if (!l.t.relative_jumps_to_labels_only || (l.mnemonic != MN_JR && l.mnemonic != MN_DJNZ) ||
-        !range_of(tree, tree.root, items, l.values, &v) || v.lo != v.hi)
+    if (!range_of(tree, tree.root, items, l.values, &v) || v.lo != v.hi)
         return;
     say(l, true, l.t.name,
         " makes a relative jump only to a label or to $ plus a value, not to an address "
@@ -827,8 +843,10 @@ void check_relative_jump(line &l, const expr_tree &tree, token_span items) {
 /* What is said of an operand of one leaf alone before it is written: only its value can be named.
  */
 void check_leaf(line &l, const expr_tree &tree, token_span items) {
-    check_mode_or_restart(l, tree, items);
-    check_relative_jump(l, tree, items);
+    if (is_mode_or_restart(l))
+        check_mode_or_restart(l, tree, items);
+    if (jumps_to_labels_only(l))
+        check_relative_jump(l, tree, items);
 }
 
 /* What is said of any other operand before it is written: each check names what it finds. */
@@ -837,9 +855,11 @@ void check_operand(line &l, const expr_tree &tree, token_span items, const term_
     check_division(l, tree, items);
     check_displacement(l, tree, items, chain);
     check_here(l, tree, items);
-    check_mode_or_restart(l, tree, items);
+    if (is_mode_or_restart(l))
+        check_mode_or_restart(l, tree, items);
     check_index_shape(l, tree, items, chain);
-    check_relative_jump(l, tree, items);
+    if (jumps_to_labels_only(l))
+        check_relative_jump(l, tree, items);
 }
 
 /* The first certain rewrite that takes the operand, or the expression as the target reads it. */
@@ -857,15 +877,10 @@ void append_rewritten(line &l, const expr_tree &tree, token_span items, const te
         write_expression(tree, items, l.t, leaves(l), out);
 }
 
-/*
- * z80asm reads IM 0+1 as IM 0 and refuses IM $01, and it and GNU as refuse
- * RST -K-K; all take the mode and the restart as a number.
- */
-bool is_known_mode_or_restart(const line &l, const expr_tree &tree, token_span items,
-                              long long *value) {
+/* The operand's value in 16 bits, where it is known exactly. */
+bool known_value(const line &l, const expr_tree &tree, token_span items, long long *value) {
     value_range v{};
-    if ((l.mnemonic != MN_IM && l.mnemonic != MN_RST) ||
-        !range_of(tree, tree.root, items, l.values, &v) || v.lo != v.hi)
+    if (!range_of(tree, tree.root, items, l.values, &v) || v.lo != v.hi)
         return false;
     *value = v.lo & 0xFFFF;
     return true;
@@ -882,8 +897,12 @@ void finish_operand(line &l, const expr_tree &tree, token_span items, bool byte,
     const std::string_view written = text_of(out, start);
     if (byte)
         check_byte(l, written, tree, items);
+    /*
+     * z80asm reads IM 0+1 as IM 0 and refuses IM $01, and it and GNU as
+     * refuse RST -K-K; all take the mode and the restart as a number.
+     */
     long long value = 0;
-    if (is_known_mode_or_restart(l, tree, items, &value)) {
+    if (is_mode_or_restart(l) && known_value(l, tree, items, &value)) {
         out.size = start;
         append_part(out, value);
         return;
