@@ -1379,6 +1379,21 @@ void take_label(const source_image &image, const target &t, std::size_t p, std::
     label.at = p;
 }
 
+/*
+ * Takes in the label of the record at p, the file's line `number`, and the
+ * record itself if it is an EQU.  Like a record's conversion, a call of its
+ * own.
+ */
+[[gnu::noinline]] void take_labelled(const source_image &image, const target &t, std::size_t p,
+                                     std::size_t number,
+                                     std::unordered_map<std::string, symbol_label> &first_of_name,
+                                     std::vector<unsigned char> &count, file_symbols &symbols,
+                                     std::vector<std::size_t> &labelled_equs) {
+    take_label(image, t, p, number, first_of_name, count, symbols);
+    if (is_labelled_equ(image, p))
+        labelled_equs.push_back(p);
+}
+
 file_symbols symbols_of(const source_image &image, const target &t) {
     file_symbols symbols;
     std::unordered_map<std::string, symbol_label> first_of_name;
@@ -1387,11 +1402,8 @@ file_symbols symbols_of(const source_image &image, const target &t) {
     std::size_t number = 0;
     walk_records(image, [&](std::size_t p) {
         ++number;
-        if (!is_labelled(image, p))
-            return true;
-        take_label(image, t, p, number, first_of_name, count, symbols);
-        if (is_labelled_equ(image, p))
-            labelled_equs.push_back(p);
+        if (is_labelled(image, p))
+            take_labelled(image, t, p, number, first_of_name, count, symbols, labelled_equs);
         return true;
     });
     const std::vector<std::size_t> equs = equ_records(image, count, labelled_equs);
@@ -1426,6 +1438,38 @@ bool write_block(line_text &text, line_text &said, std::FILE *out, diagnostics &
     return true;
 }
 
+/* What the walk over a file's records carries from one record to the next. */
+struct conversion {
+    const source_image &image;
+    const target &t;
+    const file_symbols &symbols;
+    std::FILE *out;
+    diagnostics &d;
+    std::string_view file_name;
+    said_of_line of_line;
+    line_text text;
+    line_text said;
+    std::size_t number;
+    bool named;
+};
+
+/*
+ * Converts the record at p, the next line, and writes the lines once a block
+ * is full; false if a write failed.  A record is a call of its own, never
+ * inlined into the walk: an engine that compiles WebAssembly in tiers, as
+ * the browsers do, runs a function's faster code from its next call on, and
+ * the walk is one call a file.
+ */
+[[gnu::noinline]] bool convert_record(conversion &c, std::size_t p) {
+    c.of_line.text.size = 0;
+    c.of_line.messages.clear();
+    append_line(c.image, p, c.t, c.of_line, c.symbols, c.text);
+    c.text += '\n';
+    tell(c.d, c.file_name, ++c.number, c.of_line, c.said);
+    c.named = c.named || !c.of_line.messages.empty();
+    return c.text.size < BLOCK_SIZE || write_block(c.text, c.said, c.out, c.d);
+}
+
 } // namespace
 
 convert_status convert_file(const unsigned char *file, std::size_t size, const target &t,
@@ -1435,24 +1479,10 @@ convert_status convert_file(const unsigned char *file, std::size_t size, const t
         return convert_status::not_qelmar2;
     file_symbols symbols = symbols_of(image, t);
     symbols.includes = includes;
-    bool named = false;
-    std::size_t number = 0;
-    said_of_line of_line;
-    line_text text;
-    line_text said;
-    const std::string_view file_name = d.file_name;
+    conversion c{image, t, symbols, out, d, d.file_name, {}, {}, {}, 0, false};
     bool written = true;
-    walk_records(image, [&](std::size_t p) {
-        of_line.text.size = 0;
-        of_line.messages.clear();
-        append_line(image, p, t, of_line, symbols, text);
-        text += '\n';
-        tell(d, file_name, ++number, of_line, said);
-        named = named || !of_line.messages.empty();
-        written = text.size < BLOCK_SIZE || write_block(text, said, out, d);
-        return written;
-    });
-    if (!(written && write_block(text, said, out, d)) || std::fflush(out) != 0)
+    walk_records(image, [&](std::size_t p) { return written = convert_record(c, p); });
+    if (!(written && write_block(c.text, c.said, out, d)) || std::fflush(out) != 0)
         return convert_status::output_failed;
-    return named ? convert_status::named : convert_status::certain;
+    return c.named ? convert_status::named : convert_status::certain;
 }
