@@ -1,19 +1,23 @@
 #include "qm2asm/line_text.h"
 
 #include <algorithm>
-#include <string>
 
 namespace {
 
 byte_digits measured_digits() {
     byte_digits d{};
     for (unsigned b = 0; b < 256; ++b) {
-        std::string hex, binary;
-        number_notation::write_hex(b, [&hex](unsigned c) { hex += static_cast<char>(c); });
-        number_notation::write_binary(b, [&binary](unsigned c) { binary += static_cast<char>(c); });
+        char written[17]; /* the sign and the digits, sixteen at most */
+        std::size_t count = 0;
+        const auto put = [&written, &count](unsigned c) {
+            written[count++] = static_cast<char>(c);
+        };
+        number_notation::write_hex(b, put);
         /* Past the sign. */
-        std::memcpy(d.hex[b], hex.data() + 1, sizeof d.hex[b]);
-        std::memcpy(d.binary[b], binary.data() + 1, sizeof d.binary[b]);
+        std::memcpy(d.hex[b], written + 1, sizeof d.hex[b]);
+        count = 0;
+        number_notation::write_binary(b, put);
+        std::memcpy(d.binary[b], written + 1, sizeof d.binary[b]);
     }
     return d;
 }

@@ -18,7 +18,7 @@ import { assemblers, native, nativeBuild, nativeQm2asm, npmDir, page, scratch } 
 
 const lines = process.argv[2] || '2000000';
 const conversionsOnly = process.argv[3] === 'qm2asm';
-const RUNS = 5;
+const RUNS = 7;
 /* Batches in one tab: enough for the browser's memory to show whether it stays flat. */
 const BATCHES = 10;
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
@@ -68,13 +68,15 @@ function nativeConvertMs(assembler) {
     return Number(process.hrtime.bigint() - begun) / 1e6;
 }
 
+/* The time of convert(), and then of reading its records of the named lines, which it makes when first read. */
 async function nodeConvertMs(assembler) {
     const { convert } = createRequire(import.meta.url)(npmDir);
     await convert(Uint8Array.of(0xfd), { assembler });
     const begun = process.hrtime.bigint();
     const r = await convert(bytes, { assembler });
-    if (r.status === 1) throw new Error(`the module did not convert the program for ${assembler}`);
-    return Number(process.hrtime.bigint() - begun) / 1e6;
+    const converted = process.hrtime.bigint();
+    if (r.status === 1 || r.lines.length === 0) throw new Error(`the module did not convert the program for ${assembler}`);
+    return { ms: Number(converted - begun) / 1e6, records: Number(process.hrtime.bigint() - converted) / 1e6 };
 }
 
 /*
@@ -205,8 +207,14 @@ const reportConvert = (assembler, what, pairs) => {
 for (const assembler of assemblers) {
     const pair = besideNative(assembler);
     const pairs = [];
-    for (let i = 0; i < RUNS; i++) pairs.push(pair(await nodeConvertMs(assembler)));
+    const records = [];
+    for (let i = 0; i < RUNS; i++) {
+        const { ms, records: recordsMs } = await nodeConvertMs(assembler);
+        pairs.push(pair(ms));
+        records.push(recordsMs);
+    }
     reportConvert(assembler, 'node', pairs);
+    console.log(`web bench: qm2asm ${assembler.padEnd(6)} node, reading every record of the named lines after convert(): median ${median(records).toFixed(0)} ms more`);
 }
 for (const browser of BROWSERS.filter(installed)) {
     const times = await browserConvertRatios(browser);

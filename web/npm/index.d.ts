@@ -29,6 +29,7 @@ export interface Conversion {
     message: string;
     /** The named lines as qm2asm writes them on standard error, FILE:LINE: message each. */
     named: string;
+    /** The same as records, made when first read. */
     lines: NamedLine[];
 }
 

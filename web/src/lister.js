@@ -199,6 +199,7 @@
         return Object.defineProperty(result, 'lines', {
             enumerable: true,
             get: () => (lines = lines || make()),
+            set: (value) => (lines = value),
         });
     }
 

@@ -15,7 +15,9 @@ const SHOWN_BYTES = 1 << 20;
  * and then converts it for each assembler as often: the engine then has the
  * module's hot code optimised before the first file, which it lists or
  * converts in one long call that would otherwise run unoptimised.  The page
- * is ready once the listing's code is.
+ * is ready once the listing's code is.  A few conversions come first, so
+ * that the engine starts optimising the conversion's code, which takes it
+ * longest, while the listing's warm-up runs.
  */
 const WARM_UP_RUNS = 200;
 
@@ -28,19 +30,20 @@ function warmUpListing(module) {
     for (let i = 0; i < WARM_UP_RUNS; i++) listing(module, file);
 }
 
-function warmUpConversion(module) {
+function warmUpConversion(module, runs) {
     const file = example();
     for (const { name } of qm2txtLister.assemblersOf(module))
-        for (let i = 0; i < WARM_UP_RUNS; i++) source(module, file, name, 'hello.asm');
+        for (let i = 0; i < runs; i++) source(module, file, name, 'hello.asm');
 }
 
 const started = qm2txtLister.start(createQm2txtModule).then((module) => {
+    warmUpConversion(module, WARM_UP_RUNS / 10);
     warmUpListing(module);
     self.postMessage({
         kind: 'ready', texts: qm2txtLister.messagesOf(module), assemblers: qm2txtLister.assemblersOf(module),
         maxInput: qm2txtLister.MAX_INPUT,
     });
-    warmUpConversion(module);
+    warmUpConversion(module, WARM_UP_RUNS);
     return module;
 });
 
