@@ -102,7 +102,8 @@ inline void append_number(unsigned token, std::uint16_t value, line_text &t) {
         return append_digits(t, '$', BYTE_DIGITS.hex, value);
     if (token == TOK_BINARY)
         return append_digits(t, '%', BYTE_DIGITS.binary, value);
-    char digits[5]; /* 65535 */
+    /* Five digits at most, "65535", in room for append's moves of up to sixteen bytes. */
+    char digits[17];
     std::size_t count = 0;
     number_notation::write_decimal(
         value, [&digits, &count](unsigned c) { digits[count++] = static_cast<char>(c); });
