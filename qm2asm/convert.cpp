@@ -840,8 +840,7 @@ void check_relative_jump(line &l, const expr_tree &tree, token_span items) {
         "that a number or an EQU gives");
 }
 
-/* What is said of an operand of one leaf alone before it is written: only its value can be named.
- */
+/* What is said of one leaf alone before it is written: only its value can be named. */
 void check_leaf(line &l, const expr_tree &tree, token_span items) {
     if (is_mode_or_restart(l))
         check_mode_or_restart(l, tree, items);
@@ -890,8 +889,7 @@ bool starts_with_paren(const line_text &out, std::size_t start) {
     return out.size > start && out.bytes[start] == '(';
 }
 
-/* What is said of an operand once it is written, and the target's forms of its value and
- * parentheses. */
+/* What is said of an operand once written, and the target's forms of its value and parentheses. */
 void finish_operand(line &l, const expr_tree &tree, token_span items, bool byte, std::size_t start,
                     line_text &out) {
     const std::string_view written = text_of(out, start);
@@ -1162,7 +1160,7 @@ void append_statement(line &l, const statement &s, line_text &out) {
     append_operands(l, operands, out);
 }
 
-/* Reads the record's statement into s, whose vectors are kept from line to line. */
+/* Reads the record's statement into s, whose runs of tokens are kept from line to line. */
 void read_statement(record_reader &r, line &l, statement &s) {
     s.before.count = 0;
     s.operands.count = 0;

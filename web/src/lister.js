@@ -191,7 +191,7 @@
     /*
      * The result with `lines`, the named lines as records, made when first
      * read and kept: a file with many named lines has hundreds of thousands,
-     * which take as long as a third of the conversion to make, and a caller
+     * which take about a tenth of the conversion's time to make, and a caller
      * that reads only the source or the text never needs them.
      */
     function withRecords(result, make) {
