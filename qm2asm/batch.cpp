@@ -134,7 +134,8 @@ const std::string *included_file(const include_names &includes, const std::strin
 batch name_batch(const std::string &folder, const std::vector<std::string> &inputs) {
     batch b{folder, {}};
     for (const std::string &input : inputs)
-        b.files.push_back(batch_file{input, written_base(input) + ".asm"});
+        b.files.push_back(
+            batch_file{input, (input == "-" ? "stdin" : written_base(input)) + ".asm"});
     return b;
 }
 
@@ -191,6 +192,14 @@ std::string named_part(std::size_t files, std::size_t lines, std::size_t errors)
     return text;
 }
 
+/* Whether a file of the run is written under the name. */
+bool written_under(const batch &b, const std::string &written) {
+    for (const batch_file &f : b.files)
+        if (in_run(f) && lower_ascii(f.written) == lower_ascii(written))
+            return true;
+    return false;
+}
+
 /* "; 2 files refused (cannot open file: 1, not a qelmar2 file: 1)" */
 std::string by_reason(const std::map<message, std::size_t> &files, const char *what) {
     if (files.empty())
@@ -212,7 +221,7 @@ std::string batch_summary(const batch &b) {
     std::map<message, std::size_t> refused, skipped;
     std::string stays;
     for (const batch_file &f : b.files) {
-        if (f.old_source_stays)
+        if (f.refused && f.source_there && !written_under(b, f.written))
             stays += (stays.empty() ? "" : ", ") + written_path(b, f);
         if (!in_run(f)) {
             ++(f.skipped ? skipped : refused)[f.reason];

@@ -54,8 +54,8 @@ struct batch_file {
     std::size_t error_lines = 0;
     /* Not a qelmar2 file, or a folder: told, left out, and no failure of the run. */
     bool skipped = false;
-    /* Refused, while a source of its name that an earlier run wrote stays in the folder. */
-    bool old_source_stays = false;
+    /* A file was at its written path before the run wrote any. */
+    bool source_there = false;
 };
 
 struct batch {
@@ -63,7 +63,7 @@ struct batch {
     std::vector<batch_file> files;
 };
 
-/* The run's files, each under its written name, none refused yet. */
+/* The run's files, each under its written name (stdin.asm for "-"), none refused yet. */
 batch name_batch(const std::string &folder, const std::vector<std::string> &inputs);
 
 /*
@@ -84,8 +84,8 @@ std::string written_path(const batch &b, const batch_file &f);
 /*
  * The line that ends a run, without its newline: the files written, those
  * with named lines and how many lines, the errors apart from the warnings,
- * the files skipped and those refused by reason, and the old sources that
- * stay in place of refused files.
+ * the files skipped and those refused by reason, and the sources of an
+ * earlier run that stay where a refused file would have been written.
  */
 std::string batch_summary(const batch &b);
 

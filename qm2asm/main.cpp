@@ -255,27 +255,11 @@ void read_file(batch_file &f, loaded_file *file) {
         refuse(f, refusal, f.input, message_text(refusal));
 }
 
-/* Whether a file is at each file's written path before the run writes any. */
-std::vector<bool> sources_there(const batch &b) {
-    std::vector<bool> there;
-    for (const batch_file &f : b.files) {
+/* Notes where a file is at a file's written path before the run writes any. */
+void note_sources_there(batch &b) {
+    for (batch_file &f : b.files) {
         const file_identity id = identify(written_path(b, f).c_str());
-        there.push_back(id.known && !id.folder);
-    }
-    return there;
-}
-
-/*
- * A refused file whose written path held a file before the run, and which no
- * file of the run was written under, leaves what an earlier run wrote.
- */
-void note_old_sources(batch &b, const std::vector<bool> &there) {
-    for (std::size_t i = 0; i < b.files.size(); ++i) {
-        batch_file &f = b.files[i];
-        bool taken = false;
-        for (const batch_file &g : b.files)
-            taken = taken || (!g.refused && !g.skipped && g.written == f.written);
-        f.old_source_stays = f.refused && there[i] && !taken;
+        f.source_there = id.known && !id.folder;
     }
 }
 
@@ -294,23 +278,19 @@ int convert_to_folder(const target &t, const char *folder, const std::vector<con
     }
     batch b = name_batch(folder, distinct_files(names));
     std::vector<loaded_file> files(b.files.size(), loaded_file{nullptr, 0});
-    for (std::size_t i = 0; i < b.files.size(); ++i) {
-        if (b.files[i].input == "-")
-            b.files[i].written = "stdin.asm";
+    for (std::size_t i = 0; i < b.files.size(); ++i)
         read_file(b.files[i], &files[i]);
-    }
     refuse_meeting_names(b);
     for (const batch_file &f : b.files)
         if (f.refused && f.reason == message::names_meet)
             tell(f.input + ": " + f.written, message_text(f.reason));
     const include_names includes = includes_of(b);
-    const std::vector<bool> there = sources_there(b);
+    note_sources_there(b);
     for (std::size_t i = 0; i < b.files.size(); ++i) {
         if (!b.files[i].refused && !b.files[i].skipped)
             write_source(b, b.files[i], files[i], t, includes);
         std::free(files[i].bytes);
     }
-    note_old_sources(b, there);
     std::fprintf(stderr, "qm2asm: %s\n", batch_summary(b).c_str());
     return batch_status(b);
 }

@@ -87,18 +87,22 @@ TEST(Batch, AnIncludeNamesAFileOfTheRunInAnyCaseFromAnyFolder) {
 }
 
 TEST(Batch, AFileLeftOutNeverMeetsAnothersName) {
-    batch b = name_batch("out", {"GAME.QM", "GAME.TXT", "game.q2", "LIB.QM", "lib"});
+    batch b = name_batch("out", {"GAME.QM", "GAME.TXT", "game.q2", "LIB.QM", "lib", "-"});
     b.files[1].skipped = true;
     b.files[3].refused = true;
     b.files[3].reason = message::cannot_read_file;
     refuse_meeting_names(b);
-    const bool refused[] = {true, false, true, true, false};
+    const bool refused[] = {true, false, true, true, false, false};
     for (std::size_t i = 0; i < b.files.size(); ++i)
         EXPECT_EQ(b.files[i].refused, refused[i]) << b.files[i].input;
     EXPECT_EQ(b.files[0].reason, message::names_meet);
     EXPECT_EQ(b.files[3].reason, message::cannot_read_file);
     EXPECT_EQ(includes_of(b).count("LIB"), 1u);
     EXPECT_EQ(includes_of(b).count("GAME.TXT"), 0u);
+    EXPECT_EQ(b.files[5].written, "stdin.asm");
+    /* What stays at LIB.asm is this run's lib.asm, not an earlier run's. */
+    b.files[3].source_there = true;
+    EXPECT_EQ(batch_summary(b).find("earlier"), std::string::npos) << batch_summary(b);
 }
 
 TEST(Batch, TheSummaryAndTheStatus) {
@@ -123,7 +127,7 @@ TEST(Batch, TheSummaryAndTheStatus) {
     b.files[1].reason = message::not_qelmar2_file;
     b.files[2].refused = true;
     b.files[2].reason = message::cannot_open_file;
-    b.files[2].old_source_stays = true;
+    b.files[2].source_there = true;
     EXPECT_EQ(batch_summary(b), "1 file written to out, 1 of them with 1 named line: 1 to read "
                                 "(warning)" +
                                     skipped +
