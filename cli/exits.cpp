@@ -3,7 +3,11 @@
 #include <cstdlib>
 
 void exit_refused(const program_voice &program, message m) {
-    std::fprintf(program.refusals, "%s: %s\n%s\n", program.name, message_text(m), program.usage);
+    exit_refused(program, std::string(message_text(m)));
+}
+
+void exit_refused(const program_voice &program, const std::string &text) {
+    std::fprintf(program.refusals, "%s: %s\n%s\n", program.name, text.c_str(), program.usage);
     std::exit(1);
 }
 

@@ -7,6 +7,7 @@
  */
 
 #include <cstdio>
+#include <string>
 
 #include "messages/messages.h"
 
@@ -19,6 +20,9 @@ struct program_voice {
 
 /* Reports a refused input and the usage line on the program's stream, and exits with status 1. */
 [[noreturn]] void exit_refused(const program_voice &program, message m);
+
+/* The same, for a text made of messages and the words that they name. */
+[[noreturn]] void exit_refused(const program_voice &program, const std::string &text);
 
 /*
  * Once a write has failed, nothing more may reach standard output: what it

@@ -33,13 +33,36 @@ struct stream_size {
 
 stream_size size_of_stream(std::FILE *stream);
 
-/* Makes the folder unless it is one already; false if it is not one afterwards. */
-bool make_folder(const char *path);
+/*
+ * What the system knows of a file: whether it is there, whether it is a
+ * folder, and the device and number under which it is kept, which two paths
+ * to one file share.
+ */
+struct file_identity {
+    bool known;
+    bool folder;
+    std::uint64_t device;
+    std::uint64_t number;
+};
 
-/* Opens a file that did not exist for writing bytes, or nullptr if it exists or cannot be made. */
-std::FILE *create_new_file(const char *path);
+/* The file that the path names, or standard input's when it is nullptr. */
+file_identity identify(const char *path);
 
-/* Renames the file, putting it in the place of any file of the new name. */
-bool replace_file(const char *from, const char *to);
+bool same_file(const file_identity &a, const file_identity &b);
+
+/*
+ * Makes the folder and those of its parents that are missing, as mkdir -p
+ * does.  Returns 0 once it is a folder, else the system's error number.
+ */
+int make_folders(const char *path);
+
+/*
+ * Opens a file that did not exist for writing bytes, or nullptr with the
+ * system's error number in *error (EEXIST if it exists).
+ */
+std::FILE *create_new_file(const char *path, int *error);
+
+/* Renames the file, putting it in the place of any file of the new name; 0 or the error number. */
+int replace_file(const char *from, const char *to);
 
 #endif

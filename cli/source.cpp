@@ -91,12 +91,10 @@ bool load_source(std::FILE *in, const stream_size &before, loaded_file *file) {
     return true;
 }
 
-bool load_input(const char *name, loaded_file *file, message *refusal) {
-    std::FILE *in = name == nullptr ? stdin : std::fopen(name, "rb");
-    if (in == nullptr) {
-        *refusal = message::cannot_open_file;
-        return false;
-    }
+namespace {
+
+/* Reads the open stream whole: the message that refuses it, or none. */
+bool load_open(std::FILE *in, loaded_file *file, message *refusal) {
     /*
      * Taken before the first read: a file cut short or grown after that read
      * (an editor saving in place) then differs from the size it had, where a
@@ -111,6 +109,19 @@ bool load_input(const char *name, loaded_file *file, message *refusal) {
         *refusal = message::cannot_read_file;
         return false;
     }
-    std::fclose(in);
     return true;
+}
+
+} // namespace
+
+bool load_input(const char *name, loaded_file *file, message *refusal) {
+    std::FILE *in = name == nullptr ? stdin : std::fopen(name, "rb");
+    if (in == nullptr) {
+        *refusal = message::cannot_open_file;
+        return false;
+    }
+    /* A refused file is closed too, so that a run of many files never runs out of descriptors. */
+    const bool loaded = load_open(in, file, refusal);
+    std::fclose(in);
+    return loaded;
 }

@@ -20,6 +20,16 @@ const message_entry messages[] = {
     {"names_meet", "another file of the run is written under the same name"},
     {"cannot_make_folder", "cannot make the folder"},
     {"cannot_write_file", "cannot write file"},
+    {"is_a_folder", "is a folder"},
+    {"skipped", "skipped"},
+    {"left_from_earlier_run", "left as an earlier run wrote it: %s"},
+    {"no_assembler", "name the assembler: %s"},
+    {"unknown_assembler_named", "unknown assembler \"%s\"; choose %s"},
+    {"unknown_option", "unknown option \"%s\""},
+    {"folder_missing", "-d needs a folder: -d DIR FILE..."},
+    {"files_missing", "-d %s names no FILE to convert"},
+    {"folder_given_twice", "-d is given twice"},
+    {"more_than_one_file", "more than one FILE: convert them into a folder with -d DIR"},
 };
 static_assert(std::size(messages) == MESSAGE_COUNT, "one entry per message");
 
@@ -33,4 +43,17 @@ const char *message_text(message m) {
 
 const char *message_name(message m) {
     return messages[static_cast<std::size_t>(m)].name;
+}
+
+std::string message_with(message m, std::initializer_list<std::string> words) {
+    std::string text = message_text(m);
+    std::size_t at = 0;
+    for (const std::string &word : words) {
+        at = text.find("%s", at);
+        if (at == std::string::npos)
+            break;
+        text.replace(at, 2, word);
+        at += word.size();
+    }
+    return text;
 }

@@ -8,6 +8,8 @@
  */
 
 #include <cstddef>
+#include <initializer_list>
+#include <string>
 
 enum class message {
     syntax_error,
@@ -19,10 +21,23 @@ enum class message {
     names_meet,
     cannot_make_folder,
     cannot_write_file,
+    is_a_folder,
+    skipped,
+    left_from_earlier_run,
+    no_assembler,
+    unknown_assembler_named,
+    unknown_option,
+    folder_missing,
+    files_missing,
+    folder_given_twice,
+    more_than_one_file,
 };
-constexpr std::size_t MESSAGE_COUNT = 9;
+constexpr std::size_t MESSAGE_COUNT = 19;
 
 const char *message_text(message m);
+
+/* The message's text with each %s in turn replaced by the next of the words. */
+std::string message_with(message m, std::initializer_list<std::string> words);
 
 /* The message's name in the code, as "not_qelmar2_file", for front ends that look it up. */
 const char *message_name(message m);

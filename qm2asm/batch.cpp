@@ -91,6 +91,11 @@ std::string without_extension(const std::string &name) {
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
+/* A file that the run converts: neither refused nor skipped. */
+bool in_run(const batch_file &f) {
+    return !f.refused && !f.skipped;
+}
+
 std::string counted(std::size_t n, const char *one, const char *many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -126,25 +131,35 @@ const std::string *included_file(const include_names &includes, const std::strin
     return found == includes.end() ? nullptr : &found->second;
 }
 
-batch plan_batch(const std::string &folder, const std::vector<std::string> &inputs) {
+batch name_batch(const std::string &folder, const std::vector<std::string> &inputs) {
     batch b{folder, {}};
+    for (const std::string &input : inputs)
+        b.files.push_back(
+            batch_file{input, (input == "-" ? "stdin" : written_base(input)) + ".asm"});
+    return b;
+}
+
+void refuse_meeting_names(batch &b) {
     std::map<std::string, int> uses;
-    for (const std::string &input : inputs) {
-        b.files.push_back(batch_file{input, written_base(input) + ".asm", false, message{}, 0});
-        ++uses[lower_ascii(b.files.back().written)];
-    }
+    for (const batch_file &f : b.files)
+        uses[lower_ascii(f.written)] += in_run(f);
     for (batch_file &f : b.files)
-        if (uses[lower_ascii(f.written)] > 1) {
+        if (in_run(f) && uses[lower_ascii(f.written)] > 1) {
             f.refused = true;
             f.reason = message::names_meet;
         }
+}
+
+batch plan_batch(const std::string &folder, const std::vector<std::string> &inputs) {
+    batch b = name_batch(folder, inputs);
+    refuse_meeting_names(b);
     return b;
 }
 
 include_names includes_of(const batch &b) {
     include_names includes;
     for (const batch_file &f : b.files) {
-        if (f.refused)
+        if (!in_run(f))
             continue;
         const std::string own = upper_ascii(own_name(f.input, "/\\"));
         includes[own] = f.written;
@@ -159,41 +174,78 @@ std::string written_path(const batch &b, const batch_file &f) {
     return b.folder + (ends_in_separator ? "" : "/") + f.written;
 }
 
+namespace {
+
+/* ", 2 of them with 7 named lines: 3 that stop the assembler (errors), 4 to read (warnings)" */
+std::string named_part(std::size_t files, std::size_t lines, std::size_t errors) {
+    if (files == 0)
+        return ", every line certain";
+    std::string text = ", " + std::to_string(files) + " of them with " +
+                       counted(lines, "named line", "named lines");
+    if (errors > 0)
+        text += std::string(": ") +
+                (errors == 1 ? "1 that stops" : std::to_string(errors) + " that stop") +
+                " the assembler (" + (errors == 1 ? "error)" : "errors)");
+    if (lines > errors)
+        text += std::string(errors > 0 ? ", " : ": ") + std::to_string(lines - errors) +
+                " to read (" + (lines - errors == 1 ? "warning)" : "warnings)");
+    return text;
+}
+
+/* Whether a file of the run is written under the name. */
+bool written_under(const batch &b, const std::string &written) {
+    for (const batch_file &f : b.files)
+        if (in_run(f) && lower_ascii(f.written) == lower_ascii(written))
+            return true;
+    return false;
+}
+
+/* "; 2 files refused (cannot open file: 1, not a qelmar2 file: 1)" */
+std::string by_reason(const std::map<message, std::size_t> &files, const char *what) {
+    if (files.empty())
+        return "";
+    std::size_t total = 0;
+    std::string reasons;
+    for (const auto &r : files) {
+        total += r.second;
+        reasons += (reasons.empty() ? "" : ", ") + std::string(message_text(r.first)) + ": " +
+                   std::to_string(r.second);
+    }
+    return "; " + counted(total, "file", "files") + " " + what + " (" + reasons + ")";
+}
+
+} // namespace
+
 std::string batch_summary(const batch &b) {
-    std::size_t written = 0, named = 0, lines = 0;
-    std::map<message, std::size_t> refused;
+    std::size_t written = 0, named = 0, lines = 0, errors = 0;
+    std::map<message, std::size_t> refused, skipped;
+    std::string stays;
     for (const batch_file &f : b.files) {
-        if (f.refused) {
-            ++refused[f.reason];
+        if (f.refused && f.source_there && !written_under(b, f.written))
+            stays += (stays.empty() ? "" : ", ") + written_path(b, f);
+        if (!in_run(f)) {
+            ++(f.skipped ? skipped : refused)[f.reason];
             continue;
         }
         ++written;
         named += f.named_lines > 0;
         lines += f.named_lines;
+        errors += f.error_lines;
     }
-    std::string text = counted(written, "file", "files") + " written to " + b.folder + ", ";
-    text += named == 0 ? "every line certain"
-                       : std::to_string(named) + " of them with " +
-                             counted(lines, "named line", "named lines");
-    if (refused.empty())
-        return text;
-    std::size_t total = 0;
-    std::string reasons;
-    for (const auto &r : refused) {
-        total += r.second;
-        reasons += (reasons.empty() ? "" : ", ") + std::string(message_text(r.first)) + ": " +
-                   std::to_string(r.second);
-    }
-    return text + "; " + counted(total, "file", "files") + " refused (" + reasons + ")";
+    std::string text = counted(written, "file", "files") + " written to " + b.folder +
+                       (written == 0 ? "" : named_part(named, lines, errors)) +
+                       by_reason(skipped, "skipped") + by_reason(refused, "refused");
+    return stays.empty() ? text
+                         : text + "; " + message_with(message::left_from_earlier_run, {stays});
 }
 
 int batch_status(const batch &b) {
-    int status = 0;
+    bool written = false, named = false;
     for (const batch_file &f : b.files) {
         if (f.refused)
             return 1;
-        if (f.named_lines > 0)
-            status = 2;
+        written = written || !f.skipped;
+        named = named || (!f.skipped && f.named_lines > 0);
     }
-    return status;
+    return !written ? 1 : named ? 2 : 0;
 }

@@ -47,10 +47,15 @@ struct batch_file {
     std::string input;
     /* NAME.asm, in the run's folder. */
     std::string written;
-    bool refused;
-    message reason;
-    /* The lines that were named in its source. */
-    std::size_t named_lines;
+    bool refused = false;
+    message reason = {};
+    /* The lines that were named in its source, and those of them that stop the assembler. */
+    std::size_t named_lines = 0;
+    std::size_t error_lines = 0;
+    /* Not a qelmar2 file, or a folder: told, left out, and no failure of the run. */
+    bool skipped = false;
+    /* A file was at its written path before the run wrote any. */
+    bool source_there = false;
 };
 
 struct batch {
@@ -58,14 +63,19 @@ struct batch {
     std::vector<batch_file> files;
 };
 
+/* The run's files, each under its written name (stdin.asm for "-"), none refused yet. */
+batch name_batch(const std::string &folder, const std::vector<std::string> &inputs);
+
 /*
- * The run's files, each under its written name; two files whose names meet,
- * without regard to case, are both refused, so that neither overwrites the
- * other.
+ * Refuses the files, of those neither refused nor skipped, whose names meet
+ * without regard to case, so that none overwrites another.
  */
+void refuse_meeting_names(batch &b);
+
+/* The run's files named, and those whose names meet refused. */
 batch plan_batch(const std::string &folder, const std::vector<std::string> &inputs);
 
-/* The files not refused, by the names under which they may be INCLUDEd. */
+/* The files neither refused nor skipped, by the names under which they may be INCLUDEd. */
 include_names includes_of(const batch &b);
 
 /* FOLDER/NAME.asm, the path that the run's diagnostics name. */
@@ -73,11 +83,16 @@ std::string written_path(const batch &b, const batch_file &f);
 
 /*
  * The line that ends a run, without its newline: the files written, those
- * with named lines and how many lines, and the files refused by reason.
+ * with named lines and how many lines, the errors apart from the warnings,
+ * the files skipped and those refused by reason, and the sources of an
+ * earlier run that stay where a refused file would have been written.
  */
 std::string batch_summary(const batch &b);
 
-/* 0 every file written and every line certain, 2 some lines named, 1 some file refused. */
+/*
+ * 0 every file written and every line certain, 2 some lines named, 1 some
+ * file refused or none written.  A skipped file changes nothing.
+ */
 int batch_status(const batch &b);
 
 #endif

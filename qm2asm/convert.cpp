@@ -690,7 +690,9 @@ void check_byte(line &l, std::string_view written, const expr_tree &tree, token_
         return;
     if (v.lo == v.hi) {
         if (!fits_byte(v.lo))
-            say(l, true, "the value ", v.lo, " of ", written, " does not fit in a byte");
+            say(l, true, written,
+                written == std::to_string(v.lo) ? "" : " (" + std::to_string(v.lo) + ")",
+                " does not fit in a byte: write a value from -128 to 255");
     } else if (v.lo < -128 || v.hi > 0xFF) {
         say(l, false, written,
             " may not fit in a byte: the value of a label, $ or a symbol without EQU "
@@ -1347,6 +1349,7 @@ void tell(diagnostics &d, std::string_view file_name, std::size_t number, const 
     if (said.messages.empty())
         return;
     ++d.lines_named;
+    d.lines_with_errors += has_error(said);
     for (const said_of_line::message &m : said.messages) {
         text += file_name;
         text += ':';

@@ -30,13 +30,14 @@ struct finding {
 /*
  * Where the named lines are told, as FILE:LINE: message, FILE being the name
  * given: on err, or when err is nullptr appended to `kept`.  The conversion
- * counts the lines that it named.
+ * counts the lines that it named, and those of them with an error.
  */
 struct diagnostics {
     std::FILE *err;
     const char *file_name;
     std::string *kept = nullptr;
     std::size_t lines_named = 0;
+    std::size_t lines_with_errors = 0;
 };
 
 /* Where a symbol is labelled: no record labels a symbol whose `at` is this. */

@@ -6,6 +6,7 @@
  * over; 2: some lines are named; 1: an input was refused or an output failed.
  */
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,17 +27,43 @@ program_voice qm2asm() {
     return program_voice{"qm2asm", qm2asm_usage(), stderr};
 }
 
-[[noreturn]] void fail_with_usage(message m) {
-    exit_refused(qm2asm(), m);
+[[noreturn]] void fail_with_usage(const std::string &text) {
+    exit_refused(qm2asm(), text);
 }
 
-/* --help and --version, alone, are answered on standard output. */
+/* What the command line asks: the assembler, the folder of -d (or nullptr) and the files. */
+struct command_line {
+    const char *assembler = nullptr;
+    const char *folder = nullptr;
+    std::vector<const char *> files;
+};
+
+bool is(const char *arg, const char *word) {
+    return std::strcmp(arg, word) == 0;
+}
+
+/* "pasmo, z80asm or gnu-as", from the table. */
+std::string choices() {
+    std::string text;
+    for (std::size_t i = 0; i < TARGET_COUNT; ++i)
+        text += std::string(i == 0 ? "" : i + 1 == TARGET_COUNT ? " or " : ", ") + targets[i].name;
+    return text;
+}
+
+/*
+ * -h, --help and --version, anywhere before --, are answered on standard
+ * output, whatever else the line holds; the word after -d is its folder.
+ */
 void answer_question(int argc, char **argv) {
-    if (argc != 2)
-        return;
-    const char *answer = std::strcmp(argv[1], "--help") == 0      ? qm2asm_help()
-                         : std::strcmp(argv[1], "--version") == 0 ? "qm2asm " QM2TXT_VERSION "\n"
-                                                                  : nullptr;
+    const char *answer = nullptr;
+    for (int i = 1; i < argc && answer == nullptr && !is(argv[i], "--"); ++i) {
+        if (is(argv[i], "-d"))
+            ++i;
+        else if (is(argv[i], "-h") || is(argv[i], "--help"))
+            answer = qm2asm_help();
+        else if (is(argv[i], "--version"))
+            answer = "qm2asm " QM2TXT_VERSION "\n";
+    }
     if (answer == nullptr)
         return;
     std::fputs(answer, stdout);
@@ -45,26 +72,62 @@ void answer_question(int argc, char **argv) {
     std::exit(0);
 }
 
-/* qm2asm ASSEMBLER -d DIR FILE...: the form that writes into a folder. */
-bool is_folder_run(int argc, char **argv) {
-    return argc >= 3 && std::strcmp(argv[2], "-d") == 0;
+/* Takes the option at argv[i], and its folder; returns the index of the last word taken. */
+int take_option(int argc, char **argv, int i, command_line &line) {
+    if (!is(argv[i], "-d"))
+        fail_with_usage(message_with(message::unknown_option, {argv[i]}));
+    if (line.folder != nullptr)
+        fail_with_usage(message_text(message::folder_given_twice));
+    if (i + 1 >= argc)
+        fail_with_usage(message_text(message::folder_missing));
+    line.folder = argv[i + 1];
+    return i + 1;
 }
 
-const target &target_of(int argc, char **argv) {
-    if (argc < 2 || (is_folder_run(argc, argv) ? argc < 5 : argc > 3))
-        fail_with_usage(message::syntax_error);
-    const target *t = find_target(argv[1]);
-    if (t == nullptr)
-        fail_with_usage(message::unknown_assembler);
-    return *t;
+/* The options may come anywhere until --; "-" alone is standard input, as a FILE. */
+command_line read_command_line(int argc, char **argv) {
+    command_line line;
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        if (options && is(argv[i], "--"))
+            options = false;
+        else if (options && argv[i][0] == '-' && argv[i][1] != '\0')
+            i = take_option(argc, argv, i, line);
+        else if (line.assembler == nullptr)
+            line.assembler = argv[i];
+        else
+            line.files.push_back(argv[i]);
+    }
+    if (line.assembler == nullptr)
+        fail_with_usage(message_with(message::no_assembler, {choices()}));
+    if (find_target(line.assembler) == nullptr)
+        fail_with_usage(
+            message_with(message::unknown_assembler_named, {line.assembler, choices()}));
+    if (line.folder != nullptr && line.files.empty())
+        fail_with_usage(message_with(message::files_missing, {line.folder}));
+    if (line.folder == nullptr && line.files.size() > 1)
+        fail_with_usage(message_text(message::more_than_one_file));
+    return line;
+}
+
+/* The path to open: nullptr, standard input, for "-". */
+const char *input_path(const char *file) {
+    return is(file, "-") ? nullptr : file;
+}
+
+/* "NAME: is a folder". */
+std::string folder_text(const char *name) {
+    return std::string(name) + ": " + message_text(message::is_a_folder);
 }
 
 int convert_to_output(const target &t, const char *name) {
     static loaded_file file;
     static char buffer[64 * 1024];
     message refusal{};
+    if (name != nullptr && identify(name).folder)
+        fail_with_usage(folder_text(name));
     if (!load_input(name, &file, &refusal))
-        fail_with_usage(refusal);
+        fail_with_usage(message_text(refusal));
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     /*
      * A large file may name a line in four, so what is said goes out in
@@ -75,28 +138,43 @@ int convert_to_output(const target &t, const char *name) {
     diagnostics d{stderr, name == nullptr ? "<stdin>" : name};
     convert_status status = convert_file(file.bytes, file.size, t, stdout, d);
     if (status == convert_status::not_qelmar2)
-        fail_with_usage(message::not_qelmar2_file);
+        fail_with_usage(message_text(message::not_qelmar2_file));
     if (status == convert_status::output_failed || std::fclose(stdout) != 0)
         exit_output_failed(qm2asm());
     return status == convert_status::named ? 2 : 0;
 }
 
-void tell_refused(const std::string &what, message reason) {
-    std::fprintf(stderr, "qm2asm: %s: %s\n", what.c_str(), message_text(reason));
+void tell(const std::string &what, const std::string &text) {
+    std::fprintf(stderr, "qm2asm: %s: %s\n", what.c_str(), text.c_str());
+}
+
+/* "cannot write file: Permission denied": the message and the system's reason. */
+std::string with_reason(message m, int error) {
+    return std::string(message_text(m)) + ": " + std::strerror(error != 0 ? error : EIO);
 }
 
 /* The file is refused for the reason, told with `what`: its input, or the file it could not be. */
-void refuse(batch_file &f, message reason, const std::string &what) {
+void refuse(batch_file &f, message reason, const std::string &what, const std::string &text) {
     f.refused = true;
     f.reason = reason;
-    tell_refused(what, reason);
+    tell(what, text);
 }
 
-/* A file beside the final one that no other run is writing. */
-std::FILE *create_temporary(const std::string &path, std::string *temporary) {
+void skip(batch_file &f, message reason) {
+    f.skipped = true;
+    f.reason = reason;
+    tell(f.input, std::string(message_text(reason)) + ", " + message_text(message::skipped));
+}
+
+/*
+ * A file beside the final one that no other run is writing: a name that is
+ * taken, as one that a run which crashed left, is passed over.
+ */
+std::FILE *create_temporary(const std::string &path, std::string *temporary, int *error) {
     for (int n = 1; n <= 100; ++n) {
         *temporary = path + ".part" + std::to_string(n);
-        if (std::FILE *out = create_new_file(temporary->c_str()))
+        std::FILE *out = create_new_file(temporary->c_str(), error);
+        if (out != nullptr || *error != EEXIST)
             return out;
     }
     return nullptr;
@@ -105,54 +183,111 @@ std::FILE *create_temporary(const std::string &path, std::string *temporary) {
 /*
  * The file's source goes to a temporary file that takes the final name only
  * once it is whole, so that a failure leaves no part of a source under it.
- * What is said of its lines is told once it is written.
+ * Returns 0, or the system's error number.
  */
+int write_whole(const std::string &path, const loaded_file &file, const target &t, diagnostics &d,
+                const include_names &includes) {
+    static char buffer[64 * 1024];
+    std::string temporary;
+    int error = 0;
+    std::FILE *out = create_temporary(path, &temporary, &error);
+    if (out == nullptr)
+        return error;
+    std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
+    errno = 0;
+    const bool converted =
+        convert_file(file.bytes, file.size, t, out, d, &includes) != convert_status::output_failed;
+    error = converted ? 0 : errno;
+    if (std::fclose(out) != 0 && error == 0)
+        error = errno != 0 ? errno : EIO;
+    if (!converted && error == 0)
+        error = EIO;
+    if (error == 0)
+        error = replace_file(temporary.c_str(), path.c_str());
+    if (error != 0)
+        std::remove(temporary.c_str());
+    return error;
+}
+
+/* What is said of its lines is told once it is written. */
 void write_source(batch &b, batch_file &f, const loaded_file &file, const target &t,
                   const include_names &includes) {
-    static char buffer[64 * 1024];
     const std::string path = written_path(b, f);
-    std::string temporary, said;
-    std::FILE *out = create_temporary(path, &temporary);
-    bool written = false;
+    std::string said;
     diagnostics d{nullptr, path.c_str(), &said};
-    if (out != nullptr) {
-        std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
-        written = convert_file(file.bytes, file.size, t, out, d, &includes) !=
-                  convert_status::output_failed;
-        written = std::fclose(out) == 0 && written && replace_file(temporary.c_str(), path.c_str());
-        if (!written)
-            std::remove(temporary.c_str());
-    }
-    if (!written)
-        return refuse(f, message::cannot_write_file, path);
+    const int error = write_whole(path, file, t, d, includes);
+    if (error != 0)
+        return refuse(f, message::cannot_write_file, path,
+                      with_reason(message::cannot_write_file, error));
     f.named_lines = d.lines_named;
+    f.error_lines = d.lines_with_errors;
     std::fputs(said.c_str(), stderr);
+}
+
+/* The files named, each file once: by its path, or by the file that another path names too. */
+std::vector<std::string> distinct_files(const std::vector<const char *> &files) {
+    std::vector<std::string> names;
+    std::vector<file_identity> seen;
+    for (const char *name : files) {
+        const file_identity id = identify(input_path(name));
+        bool again = false;
+        for (std::size_t i = 0; i < names.size() && !again; ++i)
+            again = names[i] == name || same_file(seen[i], id);
+        if (!again) {
+            names.push_back(name);
+            seen.push_back(id);
+        }
+    }
+    return names;
+}
+
+/* Reads the file, or skips or refuses it; a file that cannot be read is named as it was given. */
+void read_file(batch_file &f, loaded_file *file) {
+    const char *path = input_path(f.input.c_str());
+    message refusal{};
+    if (path != nullptr && identify(path).folder)
+        skip(f, message::is_a_folder);
+    else if (load_input(path, file, &refusal))
+        return;
+    else if (refusal == message::not_qelmar2_file)
+        skip(f, refusal);
+    else
+        refuse(f, refusal, f.input, message_text(refusal));
+}
+
+/* Notes where a file is at a file's written path before the run writes any. */
+void note_sources_there(batch &b) {
+    for (batch_file &f : b.files) {
+        const file_identity id = identify(written_path(b, f).c_str());
+        f.source_there = id.known && !id.folder;
+    }
 }
 
 /*
  * Every file is read before any is converted, so that an INCLUDE is known to
  * name a source of the run, and each is read once, so that a pipe is read as
- * a file is.
+ * a file is.  Only the tokenised files are given names, so that no other
+ * file's name can meet theirs.
  */
-int convert_to_folder(const target &t, const char *folder, int count, char **names) {
+int convert_to_folder(const target &t, const char *folder, const std::vector<const char *> &names) {
     static char buffer[16 * 1024];
     std::setvbuf(stderr, buffer, _IOFBF, sizeof buffer);
-    batch b = plan_batch(folder, std::vector<std::string>(names, names + count));
-    if (!make_folder(folder)) {
-        tell_refused(folder, message::cannot_make_folder);
+    if (const int error = make_folders(folder)) {
+        tell(folder, with_reason(message::cannot_make_folder, error));
         return 1;
     }
+    batch b = name_batch(folder, distinct_files(names));
     std::vector<loaded_file> files(b.files.size(), loaded_file{nullptr, 0});
-    for (std::size_t i = 0; i < b.files.size(); ++i) {
-        message refusal{};
-        if (b.files[i].refused)
-            tell_refused(b.files[i].input + ": " + b.files[i].written, b.files[i].reason);
-        else if (!load_input(b.files[i].input.c_str(), &files[i], &refusal))
-            refuse(b.files[i], refusal, b.files[i].input);
-    }
+    for (std::size_t i = 0; i < b.files.size(); ++i)
+        read_file(b.files[i], &files[i]);
+    refuse_meeting_names(b);
+    for (const batch_file &f : b.files)
+        if (f.refused && f.reason == message::names_meet)
+            tell(f.input + ": " + f.written, message_text(f.reason));
     const include_names includes = includes_of(b);
+    note_sources_there(b);
     for (std::size_t i = 0; i < b.files.size(); ++i) {
-        if (!b.files[i].refused)
+        if (!b.files[i].refused && !b.files[i].skipped)
             write_source(b, b.files[i], files[i], t, includes);
         std::free(files[i].bytes);
     }
@@ -167,8 +302,9 @@ int main(int argc, char **argv) {
     use_binary_mode(stdout);
     use_binary_mode(stderr);
     answer_question(argc, argv);
-    const target &t = target_of(argc, argv);
-    if (is_folder_run(argc, argv))
-        return convert_to_folder(t, argv[3], argc - 4, argv + 4);
-    return convert_to_output(t, argc < 3 ? nullptr : argv[2]);
+    const command_line line = read_command_line(argc, argv);
+    const target &t = *find_target(line.assembler);
+    if (line.folder != nullptr)
+        return convert_to_folder(t, line.folder, line.files);
+    return convert_to_output(t, line.files.empty() ? nullptr : input_path(line.files[0]));
 }

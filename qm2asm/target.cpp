@@ -145,19 +145,26 @@ const char *qm2asm_help() {
             "\n"
             "Writes qelmar2 tokenised Z80 source files as source for an assembler.\n"
             "\n"
-            "  qm2asm ASSEMBLER [file]          the source on standard output\n"
+            "  qm2asm ASSEMBLER [file]          the source on standard output; without a\n"
+            "                                   file, or for -, standard input's\n"
             "  qm2asm ASSEMBLER -d DIR FILE...  each FILE's source as DIR/NAME.asm,\n"
-            "                                   its INCLUDEs of the other FILEs too\n"
+            "                                   its INCLUDEs of the other FILEs too; DIR\n"
+            "                                   is made with its parents, and a FILE that\n"
+            "                                   is not a qelmar2 file is skipped\n"
+            "  qm2asm -h | --help | --version   this help, or the version; -- ends the\n"
+            "                                   options, so that a FILE may start with -\n"
             "\n"
             "ASSEMBLER is one of:\n";
         for (const target &t : targets)
             text += "  " + std::string(t.name) + std::string(8 - std::strlen(t.name), ' ') +
                     t.title + "\n";
-        return text + "\n"
-                      "Lines that do not carry over for certain are named on standard error as\n"
-                      "FILE:LINE: warning: or FILE:LINE: error:, LINE counting the lines written.\n"
-                      "Exit status: 0 every line certain, 2 some lines named, 1 a file refused or\n"
-                      "an output failed.\n";
+        return text +
+               "\n"
+               "Lines that do not carry over for certain are named on standard error as\n"
+               "FILE:LINE: warning: (a doubt to read) or FILE:LINE: error: (the assembler\n"
+               "stops there), LINE counting the lines written.\n"
+               "Exit status: 0 every line certain, 2 some lines named, 1 a file refused, no\n"
+               "file converted, or an output failed.\n";
     }();
     return help.c_str();
 }

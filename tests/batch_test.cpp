@@ -86,20 +86,61 @@ TEST(Batch, AnIncludeNamesAFileOfTheRunInAnyCaseFromAnyFolder) {
     }
 }
 
+TEST(Batch, AFileLeftOutNeverMeetsAnothersName) {
+    batch b = name_batch("out", {"GAME.QM", "GAME.TXT", "game.q2", "LIB.QM", "lib", "-"});
+    b.files[1].skipped = true;
+    b.files[3].refused = true;
+    b.files[3].reason = message::cannot_read_file;
+    refuse_meeting_names(b);
+    const bool refused[] = {true, false, true, true, false, false};
+    for (std::size_t i = 0; i < b.files.size(); ++i)
+        EXPECT_EQ(b.files[i].refused, refused[i]) << b.files[i].input;
+    EXPECT_EQ(b.files[0].reason, message::names_meet);
+    EXPECT_EQ(b.files[3].reason, message::cannot_read_file);
+    EXPECT_EQ(includes_of(b).count("LIB"), 1u);
+    EXPECT_EQ(includes_of(b).count("GAME.TXT"), 0u);
+    EXPECT_EQ(b.files[5].written, "stdin.asm");
+    /* What stays at LIB.asm is this run's lib.asm, not an earlier run's. */
+    b.files[3].source_there = true;
+    EXPECT_EQ(batch_summary(b).find("earlier"), std::string::npos) << batch_summary(b);
+}
+
 TEST(Batch, TheSummaryAndTheStatus) {
-    batch b = plan_batch("out", {"A.QM", "B.QM", "C.QM"});
-    EXPECT_EQ(batch_summary(b), "3 files written to out, every line certain");
+    batch b = plan_batch("out", {"A.QM", "B.QM", "C.QM", "D.TXT"});
+    b.files[3].skipped = true;
+    b.files[3].reason = message::not_qelmar2_file;
+    const std::string skipped = "; 1 file skipped (not a qelmar2 file: 1)";
+    EXPECT_EQ(batch_summary(b), "3 files written to out, every line certain" + skipped);
     EXPECT_EQ(batch_status(b), 0);
     b.files[0].named_lines = 1;
     b.files[2].named_lines = 4;
-    EXPECT_EQ(batch_summary(b), "3 files written to out, 2 of them with 5 named lines");
+    EXPECT_EQ(batch_summary(b),
+              "3 files written to out, 2 of them with 5 named lines: 5 to read (warnings)" +
+                  skipped);
+    EXPECT_EQ(batch_status(b), 2);
+    b.files[2].error_lines = 4;
+    EXPECT_EQ(batch_summary(b), "3 files written to out, 2 of them with 5 named lines: 4 that stop "
+                                "the assembler (errors), 1 to read (warning)" +
+                                    skipped);
     EXPECT_EQ(batch_status(b), 2);
     b.files[1].refused = true;
     b.files[1].reason = message::not_qelmar2_file;
     b.files[2].refused = true;
     b.files[2].reason = message::cannot_open_file;
-    EXPECT_EQ(batch_summary(b), "1 file written to out, 1 of them with 1 named line; 2 files "
-                                "refused (cannot open file: 1, not a qelmar2 file: 1)");
+    b.files[2].source_there = true;
+    EXPECT_EQ(batch_summary(b), "1 file written to out, 1 of them with 1 named line: 1 to read "
+                                "(warning)" +
+                                    skipped +
+                                    "; 2 files refused (cannot open file: 1, not a qelmar2 "
+                                    "file: 1); left as an earlier run wrote it: out/C.asm");
+    EXPECT_EQ(batch_status(b), 1);
+}
+
+TEST(Batch, ARunThatWritesNothingFails) {
+    batch b = plan_batch("out", {"A.TXT"});
+    b.files[0].skipped = true;
+    b.files[0].reason = message::is_a_folder;
+    EXPECT_EQ(batch_summary(b), "0 files written to out; 1 file skipped (is a folder: 1)");
     EXPECT_EQ(batch_status(b), 1);
 }
 

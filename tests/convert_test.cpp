@@ -307,13 +307,13 @@ TEST(Convert, ValuesThatTheFilesEquLinesGive) {
     EXPECT_EQ(said,
               "f.qm:4: warning: a division or MOD with a value that may be negative or past 16 "
               "bits: pasmo divides in 16 bits without a sign, z80asm and GNU as with one\n"
-              "f.qm:5: error: the value 300 of BIG does not fit in a byte\n"
+              "f.qm:5: error: BIG (300) does not fit in a byte: write a value from -128 to 255\n"
               "f.qm:7: warning: LABEL may not fit in a byte: the value of a label, $ or a symbol "
               "without EQU is not known here\n"
               "f.qm:9: error: the displacement 300 is outside -128 to 127, which an index "
               "register's displacement can hold\n"
-              "f.qm:10: error: the value 256 of 256 does not fit in a byte\n"
-              "f.qm:10: error: the value -129 of -129 does not fit in a byte\n"
+              "f.qm:10: error: 256 does not fit in a byte: write a value from -128 to 255\n"
+              "f.qm:10: error: -129 does not fit in a byte: write a value from -128 to 255\n"
               "f.qm:11: error: z80asm divides by a symbol that is defined later in the file as "
               "by 0\n");
 }

@@ -230,15 +230,27 @@ convert_status converted(const unsigned char *file, std::size_t size, const targ
 batch run;
 std::vector<std::string> run_inputs;
 bool run_planned;
+bool run_settled;
 std::string run_text;
 
-/* The run, its files named and their clashes refused once all have been added. */
+/* The run, its files named once all have been added. */
 batch &planned_run() {
     if (!run_planned) {
-        run = plan_batch(run.folder, run_inputs);
+        run = name_batch(run.folder, run_inputs);
         run_planned = true;
+        run_settled = false;
     }
     return run;
+}
+
+/* The run once its files have been read: those converted whose names meet are refused. */
+batch &settled_run() {
+    batch &b = planned_run();
+    if (!run_settled) {
+        refuse_meeting_names(b);
+        run_settled = true;
+    }
+    return b;
 }
 
 batch_file *run_file(int i) {
@@ -392,6 +404,7 @@ EMSCRIPTEN_KEEPALIVE void qm2txt_batch_begin(const char *folder) {
     run = batch{folder, {}};
     run_inputs.clear();
     run_planned = false;
+    run_settled = false;
 }
 
 EMSCRIPTEN_KEEPALIVE void qm2txt_batch_add(const char *input) {
@@ -424,13 +437,34 @@ EMSCRIPTEN_KEEPALIVE void qm2txt_batch_refuse(int i, int m) {
     }
 }
 
-/* Whether the bytes read for file i are a tokenised file; refuses it if not. */
+/* Leaves file i out of the run for the message: it is not a qelmar2 file, or it is a folder. */
+EMSCRIPTEN_KEEPALIVE void qm2txt_batch_skip(int i, int m) {
+    batch_file *f = run_file(i);
+    if (f != nullptr && m >= 0 && static_cast<std::size_t>(m) < MESSAGE_COUNT) {
+        f->skipped = true;
+        f->reason = static_cast<message>(m);
+    }
+}
+
+/* Whether the bytes read for file i are a tokenised file; skips it if not. */
 EMSCRIPTEN_KEEPALIVE int qm2txt_batch_check(int i, const unsigned char *file, std::size_t size) {
     source_image image{};
     if (image_of(file, size, &image))
         return 1;
-    qm2txt_batch_refuse(i, static_cast<int>(message::not_qelmar2_file));
+    qm2txt_batch_skip(i, static_cast<int>(message::not_qelmar2_file));
     return 0;
+}
+
+/* Once every file has been read: refuses the files to convert whose names meet. */
+EMSCRIPTEN_KEEPALIVE void qm2txt_batch_settle() {
+    settled_run();
+}
+
+/* Notes that a file was at file i's path in the folder before the run wrote any. */
+EMSCRIPTEN_KEEPALIVE void qm2txt_batch_source_there(int i) {
+    batch_file *f = run_file(i);
+    if (f != nullptr)
+        f->source_there = true;
 }
 
 /*
@@ -445,20 +479,21 @@ EMSCRIPTEN_KEEPALIVE int qm2txt_batch_convert(int i, const unsigned char *file, 
     const target *t = find_target(assembler);
     if (f == nullptr || t == nullptr)
         return -1;
-    const include_names includes = includes_of(planned_run());
+    const include_names includes = includes_of(settled_run());
     const std::string path = written_path(run, *f);
     diagnostics d{nullptr, path.c_str()};
     const convert_status status = converted(file, size, *t, d, &includes);
     f->named_lines = d.lines_named;
+    f->error_lines = d.lines_with_errors;
     return static_cast<int>(status);
 }
 
 EMSCRIPTEN_KEEPALIVE const char *qm2txt_batch_summary() {
-    return kept(batch_summary(planned_run()));
+    return kept(batch_summary(settled_run()));
 }
 
 EMSCRIPTEN_KEEPALIVE int qm2txt_batch_status() {
-    return batch_status(planned_run());
+    return batch_status(settled_run());
 }
 
 /* The names that the page gives what it writes: a file's written name without .asm, a folder's. */

@@ -82,4 +82,39 @@ function openInput(name, refuse) {
     }
 }
 
-module.exports = { writeAll, sayAndExit, readAll, openInput };
+/*
+ * The command's words as the system gave them, as bytes: a file's name need
+ * not be UTF-8, which node's own process.argv would turn into U+FFFD.  Linux
+ * gives them in /proc; elsewhere node's strings are all there is.
+ */
+function argumentBytes() {
+    const count = process.argv.length - 2;
+    try {
+        const words = [];
+        const line = fs.readFileSync('/proc/self/cmdline');
+        for (let from = 0; from < line.length;) {
+            const end = line.indexOf(0, from);
+            words.push(line.subarray(from, end < 0 ? line.length : end));
+            from = end < 0 ? line.length : end + 1;
+        }
+        if (words.length >= count) return words.slice(words.length - count);
+    } catch {
+        // No /proc here.
+    }
+    return process.argv.slice(2).map((word) => Buffer.from(word));
+}
+
+/* Where node's words for an error are not the C library's, which the program gives. */
+const C_REASONS = {
+    EISDIR: 'Is a directory', EEXIST: 'File exists', EIO: 'Input/output error', ENAMETOOLONG: 'File name too long',
+};
+
+/* The system's reason for a failed call, as "Not a directory". */
+function reasonOf(error) {
+    if (error && C_REASONS[error.code]) return C_REASONS[error.code];
+    const said = /^[A-Z0-9]+: ([^,]*)/.exec(String(error && error.message));
+    const reason = said ? said[1] : 'input/output error';
+    return reason.charAt(0).toUpperCase() + reason.slice(1);
+}
+
+module.exports = { writeAll, sayAndExit, readAll, openInput, argumentBytes, reasonOf };

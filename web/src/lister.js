@@ -16,11 +16,14 @@
     /* The largest file that the module's 32-bit lengths can hold; memory may hold less. */
     const MAX_INPUT = 0xffffffff;
 
-    /* A text that the module holds, ended by a NUL byte. */
-    function textAt(module, at) {
+    /* A text that the module holds, ended by a NUL byte: its bytes, copied out, and as a string. */
+    function bytesAt(module, at) {
         at = unsigned(at);
-        const end = module.HEAPU8.indexOf(0, at);
-        return new TextDecoder().decode(module.HEAPU8.subarray(at, end));
+        return module.HEAPU8.slice(at, module.HEAPU8.indexOf(0, at));
+    }
+
+    function textAt(module, at) {
+        return new TextDecoder().decode(bytesAt(module, at));
     }
 
     /* A name of the code's, as not_qelmar2_file, as JavaScript spells it: notQelmar2File. */
@@ -79,9 +82,9 @@
         return at;
     }
 
-    /* A NUL-ended text in the module's memory. */
+    /* A NUL-ended text in the module's memory, from a string or from bytes, as a file's name may be. */
     function textIn(module, text) {
-        const bytes = new TextEncoder().encode(text + '\0');
+        const bytes = typeof text === 'string' ? new TextEncoder().encode(text + '\0') : Uint8Array.of(...text, 0);
         const at = unsigned(module._malloc(bytes.length));
         if (at !== 0) module.HEAPU8.set(bytes, at);
         return at;
@@ -278,10 +281,14 @@
      * (NAME.asm) and its path in the folder, and `refusal` once it is refused
      * (the message's text).  The caller reads and writes the files, and says
      * through refuse(i, name) what it could not read or write (name as in
-     * messagesOf); check(i, bytes) refuses a file that is not tokenised;
-     * convert(i, bytes, assembler) gives { status, source, named } as
-     * convertWith does, once every file has been read; summary() and status()
-     * are the run's last line and exit status.
+     * messagesOf), and skip(i, name) a folder; check(i, bytes) skips a file
+     * that is not tokenised; sourceThere(i) notes a file at its path before
+     * the run; settle() refuses, once every file has been read, the files
+     * whose names meet; convert(i, bytes, assembler) gives { status, source,
+     * named, said } as convertWith does, `said` as bytes; summary() and
+     * status() are the run's last line and exit status.  Names may be
+     * strings or bytes; `writtenBytes`, `pathBytes` and summaryBytes() are
+     * the names as bytes.
      */
     function folderRun(module, folder, inputs) {
         withTexts(module, [folder], (at) => module._qm2txt_batch_begin(at));
@@ -290,10 +297,15 @@
             const m = module._qm2txt_batch_refusal(i);
             return m < 0 ? '' : textAt(module, module._qm2txt_message(m));
         };
-        const files = inputs.map((input, i) => ({
-            input, written: textAt(module, module._qm2txt_batch_written(i)), path: textAt(module, module._qm2txt_batch_path(i)),
-            get refusal() { return refusalOf(i); },
-        }));
+        const files = inputs.map((input, i) => {
+            const writtenBytes = bytesAt(module, module._qm2txt_batch_written(i));
+            const pathBytes = bytesAt(module, module._qm2txt_batch_path(i));
+            const text = (bytes) => new TextDecoder().decode(bytes);
+            return {
+                input, written: text(writtenBytes), path: text(pathBytes), writtenBytes, pathBytes,
+                get refusal() { return refusalOf(i); },
+            };
+        });
         const CONVERT = statusesOf(module).convert;
         const withBytes = (bytes, call) => {
             const at = copyIn(module, bytes);
@@ -308,6 +320,9 @@
         return {
             files,
             refuse,
+            skip: (i, name) => module._qm2txt_batch_skip(i, messageNumber(module, name)),
+            sourceThere: (i) => module._qm2txt_batch_source_there(i),
+            settle: () => module._qm2txt_batch_settle(),
             check(i, bytes) {
                 const ok = withBytes(bytes, (at) => module._qm2txt_batch_check(i, at, bytes.length) === 1);
                 if (ok === null) refuse(i, 'cannotReadFile');
@@ -318,9 +333,10 @@
                     withTexts(module, [assembler], (a) => module._qm2txt_batch_convert(i, at, bytes.length, a)));
                 const [source, said] = takeOutputs(module);
                 const failed = status === null || status === CONVERT.outputFailed || status === CONVERT.notQelmar2;
-                return { status: failed ? 1 : status === CONVERT.named ? 2 : 0, source, named: new TextDecoder().decode(said) };
+                return { status: failed ? 1 : status === CONVERT.named ? 2 : 0, source, named: new TextDecoder().decode(said), said };
             },
             summary: () => textAt(module, module._qm2txt_batch_summary()),
+            summaryBytes: () => bytesAt(module, module._qm2txt_batch_summary()),
             status: () => module._qm2txt_batch_status(),
         };
     }

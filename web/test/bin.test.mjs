@@ -107,6 +107,17 @@ const QM2ASM_SAME = [
     ['control bytes', 'qm2asm gnu-as "$DIR/control-bytes.qm"'],
     ['a full disk', 'qm2asm pasmo "$IN" >/dev/full'],
     ['a refusal with standard error closed', 'qm2asm nasm "$IN" 2>&-'],
+    ['an assembler typed otherwise', 'qm2asm Pasmo "$IN"'],
+    ['the help after the assembler', 'qm2asm pasmo --help'],
+    ['-h with a missing file', 'qm2asm nasm none.qm -h'],
+    ['the version anywhere', 'qm2asm pasmo "$IN" --version'],
+    ['an unknown option', 'qm2asm pasmo --dir out "$IN"'],
+    ['-d without its folder', 'qm2asm pasmo -d'],
+    ['-d twice', 'qm2asm pasmo -d a -d b "$IN"'],
+    ['- for standard input', 'qm2asm z80asm - <"$IN"'],
+    ['-- before a name that starts with a dash', 'qm2asm pasmo -- -d'],
+    ['a folder', 'qm2asm pasmo "$DIR"'],
+    ['a name that is not UTF-8', 'cp "$IN" "$DIR/caf"$\'\\xe9\'".qm" && qm2asm gnu-as "$DIR/caf"$\'\\xe9\'".qm"'],
 ];
 
 for (const [what, script] of QM2ASM_SAME) {
@@ -133,15 +144,30 @@ const QM2ASM_FOLDER = [
     ['a folder that cannot be made', 'touch out && qm2asm pasmo -d out disk/TEXT.QM'],
     ['no file', 'qm2asm pasmo -d out'],
     ['help', 'qm2asm --help'],
+    ['a file given twice, by two paths', 'qm2asm pasmo -d src disk/MAIN.QM disk/* ./disk/MAIN.QM'],
+    ['in place, twice', 'qm2asm pasmo -d disk disk/*; qm2asm pasmo -d disk disk/*'],
+    ['a text beside a tokenised file of its name', 'cp disk/NOTES.TXT disk/MAIN.TXT && qm2asm z80asm -d out disk/*'],
+    ['a folder as a file', 'mkdir disk/sub && qm2asm pasmo -d out disk/sub disk/TEXT.QM'],
+    ['nothing converted', 'qm2asm pasmo -d out disk/NOTES.TXT'],
+    ['leftover temporary files', 'mkdir out && echo x >out/TEXT.asm.part1 && echo x >out/TEXT.asm.part2 && qm2asm pasmo -d out disk/TEXT.QM'],
+    ['an old source where a refused file would be', 'mkdir out && echo old >out/MAIN.asm && cp disk/MAIN.QM main.qm && qm2asm pasmo -d out disk/MAIN.QM main.qm'],
+    ['parents made', 'qm2asm gnu-as -d a/b/c disk/TEXT.QM'],
+    ['a folder in the way of the parents', 'touch a && qm2asm gnu-as -d a/b/c disk/TEXT.QM'],
+    ['standard input in a folder run', 'qm2asm pasmo -d out - <disk/TEXT.QM'],
+    ['names that are not UTF-8', 'cp disk/TEXT.QM disk/T$\'\\xe9\'.QM && cp disk/MAIN.QM disk/M$\'\\xff\'.QM && qm2asm pasmo -d out disk/*'],
+    ['many text files under a low limit of open files',
+        'for i in $(seq 100); do echo x >disk/t$i.txt; done; ulimit -n 64; qm2asm pasmo -d out disk/*'],
 ];
 
-/* Every file under the folder, by its path, with its bytes. */
-function filesUnder(dir, prefix = '') {
+/* Every file under the folder, by its path (its bytes, whether UTF-8 or not, as latin1), with its bytes. */
+function filesUnder(dir, prefix = Buffer.alloc(0)) {
     const files = {};
-    for (const entry of readdirSync(join(dir, prefix), { withFileTypes: true })) {
-        const path = join(prefix, entry.name);
-        if (entry.isDirectory()) Object.assign(files, { [`${path}/`]: '' }, filesUnder(dir, path));
-        else files[path] = readFileSync(join(dir, path)).toString('latin1');
+    const full = (path) => Buffer.concat([Buffer.from(`${dir}/`), path]);
+    for (const entry of readdirSync(prefix.length ? full(prefix) : dir, { withFileTypes: true, encoding: 'buffer' })) {
+        const path = prefix.length ? Buffer.concat([prefix, Buffer.from('/'), entry.name]) : entry.name;
+        const key = path.toString('latin1');
+        if (entry.isDirectory()) Object.assign(files, { [`${key}/`]: '' }, filesUnder(dir, path));
+        else files[key] = readFileSync(full(path)).toString('latin1');
     }
     return files;
 }

@@ -8,13 +8,14 @@
 const tty = require('tty');
 const { list, messages } = require('../index.js');
 const { refusal } = require('../lister.js');
-const { writeAll, sayAndExit, readAll, openInput } = require('../command.js');
+const { writeAll, sayAndExit, readAll, openInput, argumentBytes } = require('../command.js');
 
 async function main() {
     const texts = await messages();
     /* The message and the usage line go to standard output, as the program writes them. */
     const refuse = (name) => sayAndExit(1, refusal(texts, texts[name]), 1);
-    const args = process.argv.slice(2);
+    /* A file's name is passed to the system as the bytes it was given. */
+    const args = argumentBytes();
     if (args.length > 1) refuse('syntaxError');
     const bytes = readAll(openInput(args[0], refuse), refuse);
     const result = await list(bytes, { terminal: tty.isatty(1) });
