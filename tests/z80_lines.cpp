@@ -1,6 +1,8 @@
 #include "z80_lines.h"
 
 #include <cctype>
+#include <cstdio>
+#include <iterator>
 #include <stdexcept>
 
 #include "format/tokens.h"
@@ -126,6 +128,42 @@ fx::bytes program::file() const {
     for (const std::string &name : names_)
         f.symbol(name);
     return f.file();
+}
+
+std::string hex_of(const unsigned char *bytes, std::size_t count) {
+    std::string out;
+    for (std::size_t k = 0; k < count; ++k) {
+        char b[4];
+        std::snprintf(b, sizeof b, k == 0 ? "%02X" : " %02X", bytes[k]);
+        out += b;
+    }
+    return out;
+}
+
+const char *error_name(assembly_error e) {
+    static const char *const names[] = {"none",
+                                        "no such instruction",
+                                        "not an expression",
+                                        "undefined symbol",
+                                        "cycle",
+                                        "unknown address",
+                                        "division by zero",
+                                        "string as value",
+                                        "word range",
+                                        "byte range",
+                                        "displacement range",
+                                        "jump range",
+                                        "mode",
+                                        "restart",
+                                        "bit",
+                                        "not zero",
+                                        "EQU without a label",
+                                        "defined twice",
+                                        "include not found",
+                                        "include cycle"};
+    static_assert(std::size(names) == static_cast<std::size_t>(assembly_error::include_cycle) + 1,
+                  "a name for each error");
+    return names[static_cast<std::size_t>(e)];
 }
 
 } // namespace z80_lines

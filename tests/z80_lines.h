@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "z80/program.h"
 
 namespace z80_lines {
 
@@ -30,6 +31,12 @@ class program {
     fx::source_file records_;
     std::vector<std::string> names_;
 };
+
+/* Bytes as "DD 7E 05". */
+std::string hex_of(const unsigned char *bytes, std::size_t count);
+
+/* The error in a few words, as the tests' tables give it. */
+const char *error_name(assembly_error e);
 
 } // namespace z80_lines
 

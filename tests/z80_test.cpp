@@ -8,6 +8,7 @@
 #include "format/image.h"
 #include "z80/encode.h"
 #include "z80/operands.h"
+#include "z80/program.h"
 #include "z80_lines.h"
 
 namespace {
@@ -16,28 +17,11 @@ namespace {
 constexpr long HERE = 0x8000;
 
 const char *error_name(encode_error e) {
-    static const char *const names[] = {"none",
-                                        "no such instruction",
-                                        "word range",
-                                        "byte range",
-                                        "displacement range",
-                                        "jump range",
-                                        "mode",
-                                        "restart",
-                                        "bit",
-                                        "not zero",
-                                        "string as value"};
-    return names[static_cast<std::size_t>(e)];
+    return z80_lines::error_name(error_of(e));
 }
 
 std::string hex_of(const unsigned char *bytes, std::size_t count) {
-    std::string out;
-    for (std::size_t k = 0; k < count; ++k) {
-        char b[4];
-        std::snprintf(b, sizeof b, k == 0 ? "%02X" : " %02X", bytes[k]);
-        out += b;
-    }
-    return out;
+    return z80_lines::hex_of(bytes, count);
 }
 
 bool no_symbol(const void *, unsigned, long *) {

@@ -185,9 +185,6 @@ encoding encode_instruction(unsigned mnemonic, const operand &first, const opera
 
 namespace {
 
-constexpr unsigned char MN_DS = 0xC9;
-constexpr unsigned char MN_DEFS = 0xCD;
-
 bool is_space(unsigned mnemonic) {
     return mnemonic == MN_DS || mnemonic == MN_DEFS;
 }
