@@ -177,6 +177,16 @@ TEST(Z80Program, WhatTheTokensAloneShow) {
                  "000E: error: byte range"}));
 }
 
+/* A character constant is its code, and its products are checked as any other value. */
+TEST(Z80Program, CharacterConstantsInArithmetic) {
+    assembly a =
+        assembled({"LD A,\"A\"", "OR \"^\"*\".\"", "CP \"^\"-\".\"", "DEC (IY-($32*\"%\"))",
+                   "IN A,($20*%00010000)", "ADC A,1-($64*\">\")-\".\"-7"});
+    EXPECT_EQ(listing_of(a), (listing{"0000: 3E 41", "0002: error: byte range", "0004: FE 30",
+                                      "0006: error: displacement range", "0009: error: byte range",
+                                      "000B: error: byte range"}));
+}
+
 TEST(Z80Program, EndEndsTheRun) {
     run_files run =
         files_of({{"MAIN", z80_lines::program().lines({"INCLUDE \"LIB\"", "NOP"}).file()},
@@ -199,6 +209,18 @@ TEST(Z80Program, IncludeAcrossTwoFiles) {
     EXPECT_EQ(a.records[4].file, 1u);
     EXPECT_EQ(a.records[4].line, 1u);
     EXPECT_EQ(a.records[7].line, 5u);
+}
+
+/* ORG $+16, then an included EQU of EQUs of label differences that come later. */
+TEST(Z80Program, AnIncludedEquOfLaterLabelDifferences) {
+    run_files run = files_of(
+        {{"MAIN", z80_lines::program()
+                      .lines({"ORG $+16", "INCLUDE \"LIB\"", "DW LEN", "V: DB 1,2,3", "W: NOP"})
+                      .file()},
+         {"LIB", z80_lines::program().lines({"LEN: EQU VW+1", "VW: EQU W-V"}).file()}});
+    assembly a = assembled(run);
+    EXPECT_EQ(listing_of(a), (listing{"0000:", "0010:", "0010:", "0010:", "0010: 04 00",
+                                      "0012: 01 02 03", "0015: 00"}));
 }
 
 TEST(Z80Program, AnIncludeOfNoFileOrOfItself) {
