@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""The Z80 assembly of the examples against pasmo's code for qm2asm's source of
+them: the disk must be pasmo's 53 bytes exactly; hello may differ only in the
+word of the one line that qm2asm names for pasmo's order of operators, where
+the assembly has the value from left to right that the warning gives and
+pasmo the value that it says pasmo reads.  Usage: tests/z80_examples.py BUILD"""
+
+import hashlib
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+DISK_MD5 = "86c7ff40831b5afb2a9b953a3de3c9cc"
+
+
+def run(args, cwd):
+    return subprocess.run(args, cwd=cwd, capture_output=True, text=True)
+
+
+def code_of(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def main(argv):
+    build = os.path.abspath(argv[1])
+    qm2asm = os.path.join(build, "qm2asm")
+    make_code = os.path.join(build, "tests", "make_z80_code")
+    wrong = []
+    with tempfile.TemporaryDirectory(prefix="qm2txt-z80-examples-") as work:
+        disk = sorted(os.path.join(SOURCE, "examples", "disk", n)
+                      for n in os.listdir(os.path.join(SOURCE, "examples", "disk")))
+        main_qm = os.path.join(SOURCE, "examples", "disk", "MAIN.QM")
+        run([qm2asm, "pasmo", "-d", "src"] + disk, work)
+        run(["pasmo", "-I", "src", "src/MAIN.asm", "pasmo.bin"], work).check_returncode()
+        if run([make_code, "main.bin", main_qm] + disk, work).returncode != 0:
+            wrong.append("z80_examples: the disk does not assemble")
+        elif code_of(os.path.join(work, "main.bin")) != code_of(os.path.join(work, "pasmo.bin")):
+            wrong.append("z80_examples: the disk's code is not pasmo's")
+        elif hashlib.md5(code_of(os.path.join(work, "main.bin"))).hexdigest() != DISK_MD5:
+            wrong.append("z80_examples: the disk's code is not the README's")
+
+        hello = os.path.join(SOURCE, "examples", "hello.qm")
+        converted = run([qm2asm, "pasmo", hello], work)
+        with open(os.path.join(work, "hello.asm"), "w") as f:
+            f.write(converted.stdout)
+        run(["pasmo", "hello.asm", "pasmo.bin"], work).check_returncode()
+        if run([make_code, "hello.bin", hello], work).returncode != 0:
+            wrong.append("z80_examples: hello does not assemble")
+        ours, theirs = code_of(os.path.join(work, "hello.bin")), code_of(os.path.join(work, "pasmo.bin"))
+        readings = re.findall(r"pasmo reads \S+ as \S+ = (\d+); from left to right it is \S+ = (\d+)",
+                              converted.stderr)
+        differ = [k for k in range(min(len(ours), len(theirs))) if ours[k] != theirs[k]]
+        if len(ours) != 319 or len(theirs) != 319:
+            wrong.append(f"z80_examples: hello is {len(ours)} bytes, pasmo's {len(theirs)}")
+        elif len(readings) != 1 or len(differ) > 2 or (differ and differ[-1] - differ[0] > 1):
+            wrong.append(f"z80_examples: hello differs from pasmo's at {differ}, named {readings}")
+        elif not differ:
+            wrong.append("z80_examples: hello's code is pasmo's, where a line means another value")
+        else:
+            # The word that holds every differing byte starts at the first of them or just before.
+            word = lambda code, at: code[at] | code[at + 1] << 8
+            meant = tuple(int(v) for v in readings[0])
+            starts = [at for at in (differ[0] - 1, differ[0]) if at >= 0 and at + 1 >= differ[-1]]
+            if not any((word(theirs, at), word(ours, at)) == meant for at in starts):
+                wrong.append(f"z80_examples: hello differs from pasmo's at {differ}; "
+                             f"the warning says pasmo reads {meant[0]}, the file means {meant[1]}")
+    for w in wrong:
+        print(w)
+    return 1 if wrong else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
