@@ -30,11 +30,12 @@ program_voice qm2asm() {
     exit_refused(qm2asm(), m);
 }
 
-/* --help and --version, alone, are answered on standard output. */
+/* --help, --list-targets and --version, alone, are answered on standard output. */
 void answer_question(int argc, char **argv) {
     if (argc != 2)
         return;
-    const char *answer = std::strcmp(argv[1], "--help") == 0      ? qm2asm_help()
+    const char *answer = std::strcmp(argv[1], "--help") == 0           ? qm2asm_help()
+                         : std::strcmp(argv[1], "--list-targets") == 0 ? qm2asm_target_list()
                          : std::strcmp(argv[1], "--version") == 0 ? "qm2asm " QM2TXT_VERSION "\n"
                                                                   : nullptr;
     if (answer == nullptr)

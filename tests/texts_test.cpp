@@ -55,7 +55,7 @@ std::string found(const std::string &path, const std::string &pattern) {
 
 std::vector<std::string> target_names(const char *dash = "-") {
     std::vector<std::string> names;
-    for (const target &t : targets)
+    for (const target &t : targets())
         names.push_back(std::regex_replace(t.name, std::regex("-"), dash));
     return names;
 }
