@@ -60,24 +60,51 @@ std::vector<std::string> target_names(const char *dash = "-") {
     return names;
 }
 
+/* The first word of each of the commands, and the package that holds them, as "program:package". */
+std::vector<std::string> programs_and_packages() {
+    std::vector<std::string> pairs;
+    for (const target &t : targets()) {
+        std::string commands = t.assemble;
+        pairs.push_back(commands.substr(0, commands.find(' ')) + ":" + t.package);
+    }
+    return pairs;
+}
+
+/* The titles as a sentence lists them: "A, B or C". */
+std::string titles_listed() {
+    std::string text;
+    for (std::size_t i = 0; i < targets().size(); ++i)
+        text += std::string(i == 0                      ? ""
+                            : i + 1 == targets().size() ? " or "
+                                                        : ", ") +
+                targets()[i].title;
+    return text;
+}
+
 /* Each list of the assemblers that the tree spells out is the target table, in its order. */
 TEST(Texts, EveryListOfAssemblersIsTheTargetTable) {
     EXPECT_EQ(split(found("qm2asm.1", R"(\n\.BR ([^\n]*)\n\.RI \[ file \])"), " | "),
               target_names("\\-"));
     EXPECT_EQ(split(found("qm2asm.1", R"("usage: qm2asm ([^ ]*) \[file \|)"), "|"),
               target_names("\\-"));
-    std::vector<std::string> checks, commands;
-    for (const std::string &pair :
-         split(found("tests/CMakeLists.txt", R"(foreach\(assembler ([^)]*)\))"), " ")) {
-        checks.push_back(pair.substr(0, pair.find(':')));
-        commands.push_back(pair.substr(pair.find(':') + 1));
+    std::vector<std::string> quoted;
+    for (const std::string &name : target_names())
+        quoted.push_back("'" + name + "'");
+    EXPECT_EQ(split(found("web/npm/index.d.ts", R"(assembler: ([^;]*);)"), " | "), quoted);
+    EXPECT_EQ(split(found(".ci/install-tools", R"(for tool in ([^;]*); do)"), " "),
+              programs_and_packages());
+}
+
+/* Every text that names the assemblers in a sentence names the table's, in its order. */
+TEST(Texts, EverySentenceOfAssemblersNamesTheTargetTable) {
+    for (const char *path : {"README.md", "qm2asm.1", "qm2txt.1", "cmake/install.cmake",
+                             "web/build.mjs", "web/src/index.html", "web/npm/README.md"}) {
+        SCOPED_TRACE(path);
+        /* Lines broken anywhere, in the text or in a string's "\n", read as one. */
+        std::string text = std::regex_replace(tree_file(path), std::regex(R"((\\n|\s)+)"), " ");
+        EXPECT_NE(text.find(titles_listed()), std::string::npos)
+            << path << " does not name " << titles_listed();
     }
-    EXPECT_EQ(checks, target_names());
-    std::vector<std::string> installed;
-    for (const std::string &pair :
-         split(found(".ci/install-tools", R"(for tool in ([^;]*); do)"), " "))
-        installed.push_back(pair.substr(0, pair.find(':')));
-    EXPECT_EQ(installed, commands);
 }
 
 } // namespace
