@@ -135,6 +135,11 @@ TEST(Convert, WhatIsRewrittenForCertain) {
         {"numbers whose readings agree",
          join({mn::DW, dec(2), TIMES, dec(3), PLUS, dec(1)}),
          {{EVERY, "\tDW\t2*3+1"}}},
+        {"a mask inside a sum",
+         join({mn::DW, sym(K), op::MOD, dec(16), PLUS, dec(1)}),
+         {{"pasmo", "\tDW\tK MOD 16+1"},
+          {"z80asm", "\tDW\t(K&15)+1"},
+          {"gnu-as", "\tDW\tK % 16+1"}}},
         {"a lower-case name and one with an underscore",
          join({mn::DW, sym(LOWER)}),
          {{"z80asm", "!\tDW\tQM615F62"}, {EVERY, "\tDW\ta_b"}}},
@@ -402,6 +407,9 @@ TEST(Convert, TheMessages) {
               &said);
     EXPECT_EQ(said, "error: the displacement 128 is outside -128 to 127, which an index "
                     "register's displacement can hold\n");
+    converted("gnu-as", join({mn::IM, sym(SIZE)}), &said);
+    EXPECT_EQ(said, "warning: the operand of IM or RST has a value that is not known here, and "
+                    "pasmo and z80asm need it known where the line stands\n");
     converted("pasmo", join({mn::DW, sym(HIGH)}), &said);
     EXPECT_EQ(said, "warning: HIGH is a reserved word in pasmo: written as HIGH000\n");
 }

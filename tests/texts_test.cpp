@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -93,6 +94,53 @@ TEST(Texts, EveryListOfAssemblersIsTheTargetTable) {
     EXPECT_EQ(split(found("web/npm/index.d.ts", R"(assembler: ([^;]*);)"), " | "), quoted);
     EXPECT_EQ(split(found(".ci/install-tools", R"(for tool in ([^;]*); do)"), " "),
               programs_and_packages());
+}
+
+/*
+ * The version is CMake's project version: the programs' --version and the
+ * page's package are given it; the texts that say it are held to it here.
+ */
+TEST(Texts, EveryTextGivesTheProjectsVersion) {
+    const std::regex stated(R"(qm2txt[-_ ]\(?(\d+\.\d+\.\d+))");
+    for (const char *path : {"README.md", "qm2txt.1", "qm2asm.1", "cmake/changelog"}) {
+        SCOPED_TRACE(path);
+        const std::string text = tree_file(path);
+        int count = 0;
+        for (auto m = std::sregex_iterator(text.begin(), text.end(), stated);
+             m != std::sregex_iterator(); ++m, ++count)
+            EXPECT_EQ((*m)[1].str(), QM2TXT_VERSION) << m->str();
+        EXPECT_GT(count, 0) << path << " gives no version";
+    }
+}
+
+/* A message's name as the package's messages() gives it: cannot_read_file is cannotReadFile. */
+std::string camel_case(const char *name) {
+    std::string camel;
+    for (bool upper = false; *name != '\0'; ++name) {
+        if (*name == '_')
+            upper = true;
+        else
+            camel +=
+                upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*name))) : *name;
+        upper = upper && *name == '_';
+    }
+    return camel;
+}
+
+/* The package's type of messages() has a field for each message, then the two usage lines. */
+TEST(Texts, ThePackagesMessagesTypeHasEveryMessage) {
+    std::vector<std::string> fields;
+    std::string body = found("web/npm/index.d.ts", R"(interface Messages \{([^}]*)\})");
+    std::smatch m;
+    for (std::string rest = body; std::regex_search(rest, m, std::regex(R"((\w+): string;)"));
+         rest = m.suffix())
+        fields.push_back(m[1]);
+    std::vector<std::string> names;
+    for (std::size_t id = 0; id < MESSAGE_COUNT; ++id)
+        names.push_back(camel_case(message_name(static_cast<message>(id))));
+    names.push_back("usage");
+    names.push_back("qm2asmUsage");
+    EXPECT_EQ(fields, names);
 }
 
 /* Every text that names the assemblers in a sentence names the table's, in its order. */
