@@ -47,13 +47,18 @@ def main():
         return
     with open(os.path.join(HERE, "conversion_digests.txt")) as f:
         expected = [line.strip() for line in f if line.strip() and not line.startswith("#")]
-    differ = [(e, r) for e, r in zip(expected, rows) if e != r]
+    # Each row by its program and target: "program-1.qm pasmo".
+    key = lambda row: " ".join(row.split()[:2])
+    held = {key(e): e for e in expected}
+    made = {key(r): r for r in rows}
+    differ = [(held.get(k, "nothing"), r) for k, r in made.items() if held.get(k) != r]
     for e, r in differ:
         print(f"same_conversion: FAIL: expected {e}\n                      got      {r}")
-    if len(expected) != len(rows):
-        print(f"same_conversion: FAIL: {len(expected)} digests held, {len(rows)} made")
+    gone = sorted(set(held) - set(made))
+    if gone:
+        print(f"same_conversion: FAIL: digests held for what qm2asm no longer makes: {', '.join(gone)}")
     print(f"same_conversion: {len(rows) - len(differ)} of {len(rows)} conversions as before")
-    sys.exit(1 if differ or len(expected) != len(rows) else 0)
+    sys.exit(1 if differ or gone else 0)
 
 
 if __name__ == "__main__":
