@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::clearerr(out);
     diagnostics d{null_device, "fuzz"};
     convert_status converted =
-        convert_file(file.data(), file.size(), targets[size % TARGET_COUNT], out, d);
+        convert_file(file.data(), file.size(), targets()[size % targets().size()], out, d);
     if (converted == convert_status::not_qelmar2 ||
         (out == null_device && converted == convert_status::output_failed))
         __builtin_trap();

@@ -405,7 +405,7 @@ void write_leaf(line &l, const token &k, line_text &out) {
 }
 
 bool writes_mask(const target &t) {
-    return t.spelling[static_cast<std::size_t>(binary_op::word_mod)] == nullptr;
+    return spelling_of(t, binary_op::word_mod) == nullptr;
 }
 
 /* For a target without MOD, every MOD must be by a power of two, which is written as a mask. */
@@ -430,6 +430,16 @@ bool is_zero(const line &l, const expr_tree &tree, int n, token_span items) {
     return range_of(tree, n, items, l.values, &v) && v.lo == 0 && v.hi == 0;
 }
 
+/* How the targets divide, as a message says it: "A divides ..., B and C with one". */
+const std::string &divisions_told() {
+    static const std::string told =
+        titles_where(&target::divides_without_sign) +
+        (count_where(&target::divides_without_sign) == 1 ? " divides" : " divide") +
+        " in 16 bits without a sign, " + titles_where(&target::divides_without_sign, false) +
+        " with one";
+    return told;
+}
+
 /*
  * Names a division or MOD whose dividend or divisor may be negative or past
  * 16 bits, one by 0, and one by a symbol defined later for a target that
@@ -441,9 +451,8 @@ void check_division(line &l, const expr_tree &tree, token_span items) {
             continue;
         if (!(divides_alike(tree, x.left, items, l.values) &&
               divides_alike(tree, x.right, items, l.values)))
-            say(l, false,
-                "a division or MOD with a value that may be negative or past 16 bits: pasmo "
-                "divides in 16 bits without a sign, z80asm and GNU as with one");
+            say(l, false, "a division or MOD with a value that may be negative or past 16 bits: ",
+                divisions_told());
         if (is_zero(l, tree, x.right, items))
             say(l, false, "a division or MOD by 0, which the targets answer otherwise, or refuse");
         if (l.t.divides_by_later_symbols_as_zero &&
@@ -461,6 +470,15 @@ bool is_mode_or_restart(const line &l) {
     return l.mnemonic == MN_IM || l.mnemonic == MN_RST;
 }
 
+/* The targets that need the operand of IM and RST known where the line stands, as told. */
+const std::string &needing_it_told() {
+    static const std::string told =
+        titles_where(&target::needs_mode_and_restart_known) +
+        (count_where(&target::needs_mode_and_restart_known) == 1 ? " needs" : " need") +
+        " it known where the line stands";
+    return told;
+}
+
 /*
  * IM takes 0, 1 or 2, and RST 0 to $38 by 8; pasmo and z80asm need the value
  * before the line.  For the operand of an IM or an RST.
@@ -470,9 +488,8 @@ void check_mode_or_restart(line &l, const expr_tree &tree, token_span items) {
     if (!range_of(tree, tree.root, items, l.values, &v))
         return;
     if (v.lo != v.hi || uses_unknown_later_symbol(l, tree, tree.root, items)) {
-        say(l, false,
-            "the operand of IM or RST has a value that is not known here, and pasmo and z80asm "
-            "need it known where the line stands");
+        say(l, false, "the operand of IM or RST has a value that is not known here, and ",
+            needing_it_told());
         return;
     }
     unsigned value = static_cast<unsigned>(v.lo) & 0xFFFF;
@@ -503,7 +520,7 @@ void append_as_they_stand(line &l, token_span items, line_text &out) {
     for (std::size_t i = 0; i < items.size(); ++i) {
         binary_op op;
         if (binary_op_of(items[i], &op)) {
-            const char *spelling = l.t.spelling[static_cast<std::size_t>(op)];
+            const char *spelling = spelling_of(l.t, op);
             if (spelling == nullptr)
                 say(l, true, l.t.name, " has no working MOD");
             out += spelling != nullptr ? spelling : " MOD ";
@@ -926,7 +943,7 @@ void finish_operand(line &l, const expr_tree &tree, token_span items, bool byte,
 void append_expression(line &l, token_span items, bool byte, line_text &out) {
     thread_local expr_tree tree;
     const std::size_t start = out.size;
-    if (!parse_expression(items, l.t.binding, &tree)) {
+    if (!parse_expression(items, bindings_of(l.t), &tree)) {
         append_as_they_stand(l, items, out);
         say(l, false, "the operand ", without_outer_spaces(std::string(text_of(out, start))),
             " is not one expression: written as it stands");
@@ -1249,7 +1266,7 @@ bool equ_value(const source_image &image, std::size_t p, const target &t, file_s
             items.push_back(k);
     thread_local expr_tree tree;
     value_range v{};
-    if (!parse_expression(items, t.binding, &tree) ||
+    if (!parse_expression(items, bindings_of(t), &tree) ||
         !range_of(tree, tree.root, items, values, &v) || v.lo != v.hi)
         return false;
     give_value(values, index, v.lo);

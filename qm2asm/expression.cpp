@@ -257,11 +257,11 @@ struct writer {
 };
 
 bool is_mask(const writer &w, binary_op op) {
-    return op == binary_op::word_mod && w.t.spelling[static_cast<std::size_t>(op)] == nullptr;
+    return op == binary_op::word_mod && spelling_of(w.t, op) == nullptr;
 }
 
 int written_binding(const writer &w, binary_op op) {
-    return is_mask(w, op) ? w.t.mask_binding : w.t.binding[static_cast<std::size_t>(op)];
+    return binding_of(w.t, is_mask(w, op) ? binary_op::word_and : op);
 }
 
 void write_node(const writer &w, int n, int outer, bool right);
@@ -297,10 +297,10 @@ void write_binary(const writer &w, const expr_node &x, int outer, bool right) {
     } else if (subtracts_a_negation(w, x)) {
         /* a-(-b) is a+b and a+(-b) is a-b: z80asm and GNU as refuse "--" and "+-". */
         binary_op flipped = x.op == binary_op::plus ? binary_op::minus : binary_op::plus;
-        w.out += w.t.spelling[static_cast<std::size_t>(flipped)];
+        w.out += spelling_of(w.t, flipped);
         write_node(w, w.tree.nodes[static_cast<std::size_t>(x.right)].left, binding, true);
     } else {
-        w.out += w.t.spelling[static_cast<std::size_t>(x.op)];
+        w.out += spelling_of(w.t, x.op);
         write_node(w, x.right, w.describe ? 1 : binding, true);
     }
     if (parens)
@@ -313,7 +313,7 @@ void write_negation(const writer &w, const expr_node &x, int outer, bool right) 
         w.out += '-';
         return write_node(w, x.left, UNARY_BINDING, false);
     }
-    int binding = w.t.binding[static_cast<std::size_t>(binary_op::minus)];
+    int binding = binding_of(w.t, binary_op::minus);
     bool parens = binding < outer || (binding == outer && right);
     w.out += parens ? "(0-" : "0-";
     write_node(w, x.left, binding, true);

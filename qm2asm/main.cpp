@@ -44,14 +44,15 @@ bool is(const char *arg, const char *word) {
 
 /* "pasmo, z80asm or gnu-as", from the table. */
 std::string choices() {
+    const std::vector<target> &all = targets();
     std::string text;
-    for (std::size_t i = 0; i < TARGET_COUNT; ++i)
-        text += std::string(i == 0 ? "" : i + 1 == TARGET_COUNT ? " or " : ", ") + targets[i].name;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        text += std::string(i == 0 ? "" : i + 1 == all.size() ? " or " : ", ") + all[i].name;
     return text;
 }
 
 /*
- * -h, --help and --version, anywhere before --, are answered on standard
+ * -h, --help, --list-targets and --version, anywhere before --, are answered on standard
  * output, whatever else the line holds; the word after -d is its folder.
  */
 void answer_question(int argc, char **argv) {
@@ -61,6 +62,8 @@ void answer_question(int argc, char **argv) {
             ++i;
         else if (is(argv[i], "-h") || is(argv[i], "--help"))
             answer = qm2asm_help();
+        else if (is(argv[i], "--list-targets"))
+            answer = qm2asm_target_list();
         else if (is(argv[i], "--version"))
             answer = "qm2asm " QM2TXT_VERSION "\n";
     }

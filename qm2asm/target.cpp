@@ -1,11 +1,9 @@
 #include "qm2asm/target.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <iterator>
 #include <string>
-#include <unordered_set>
-#include <vector>
 
 namespace {
 
@@ -54,85 +52,118 @@ const char *const gnu_as_reserved[] = {
     "BC", "DE", "HL", "SP", "IX", "IY", "AF", ".", nullptr,
 };
 
-} // namespace
-
 /*
  * Bindings, higher first.  pasmo: * / MOD, then + -, then AND, then OR XOR.
  * z80asm: * / %, then + -, then &, ^, |, as in C; its MOD and % assemble to
- * wrong code, so MOD by a power of two is written as a mask.  GNU as: * / %,
- * then & ^ | alike, then + -.
+ * wrong code, so MOD by a power of two is written as a mask, "&".  GNU as:
+ * * / %, then & ^ | alike, then + -.
  */
-const target targets[TARGET_COUNT] = {
-    {
-        /* name */ "pasmo",
-        /* title */ "pasmo",
-        /* spelling */ {"+", "-", "*", "/", " XOR ", " AND ", " XOR ", " OR ", " MOD "},
-        /* binding */ {8, 8, 10, 10, 2, 4, 2, 2, 10},
-        /* mask_binding */ 0,
-        /* shift */ "SLL",
-        /* shift_option */ nullptr,
-        /* has_dm */ false,
-        /* has_global */ false,
-        /* paren_first_is_memory */ true,
-        /* minus_negates_the_rest */ true,
-        /* index_minus_groups_the_rest */ true,
-        /* here_is_the_items_address */ false,
-        /* here_only_added */ false,
-        /* divides_by_later_symbols_as_zero */ false,
-        /* relative_jumps_to_labels_only */ false,
-        /* name_first */ "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_.@",
-        /* name_rest */ "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.$?@",
-        /* reserved */ pasmo_reserved,
-    },
-    {
-        /* name */ "z80asm",
-        /* title */ "z80asm",
-        /* spelling */ {"+", "-", "*", "/", "^", "&", "^", "|", nullptr},
-        /* binding */ {8, 8, 10, 10, 4, 6, 4, 2, 10},
-        /* mask_binding */ 6,
-        /* shift */ "SLI",
-        /* shift_option */ nullptr,
-        /* has_dm */ true,
-        /* has_global */ false,
-        /* paren_first_is_memory */ false,
-        /* minus_negates_the_rest */ false,
-        /* index_minus_groups_the_rest */ false,
-        /* here_is_the_items_address */ false,
-        /* here_only_added */ false,
-        /* divides_by_later_symbols_as_zero */ true,
-        /* relative_jumps_to_labels_only */ false,
-        /* name_first */ "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_.",
-        /* name_rest */ "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
-        /* reserved */ z80asm_reserved,
-    },
-    {
-        /* name */ "gnu-as",
-        /* title */ "GNU as",
-        /* spelling */ {"+", "-", "*", "/", "^", "&", "^", "|", " % "},
-        /* binding */ {8, 8, 10, 10, 9, 9, 9, 9, 10},
-        /* mask_binding */ 0,
-        /* shift */ "SLL",
-        /* shift_option */ "-march=z80+sli",
-        /* has_dm */ false,
-        /* has_global */ true,
-        /* paren_first_is_memory */ false,
-        /* minus_negates_the_rest */ false,
-        /* index_minus_groups_the_rest */ false,
-        /* here_is_the_items_address */ true,
-        /* here_only_added */ true,
-        /* divides_by_later_symbols_as_zero */ false,
-        /* relative_jumps_to_labels_only */ true,
-        /* name_first */ "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_.",
-        /* name_rest */ "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.$",
-        /* reserved */ gnu_as_reserved,
-    },
-};
+target pasmo() {
+    target t;
+    t.name = "pasmo";
+    t.title = "pasmo";
+    t.package = "pasmo";
+    t.assemble = R"(pasmo "$1" "$2")";
+    t.operators = {
+        {binary_op::plus, "+", 8},          {binary_op::minus, "-", 8},
+        {binary_op::times, "*", 10},        {binary_op::divide, "/", 10},
+        {binary_op::caret, " XOR ", 2},     {binary_op::word_and, " AND ", 4},
+        {binary_op::word_xor, " XOR ", 2},  {binary_op::word_or, " OR ", 2},
+        {binary_op::word_mod, " MOD ", 10},
+    };
+    t.shift = "SLL";
+    t.paren_first_is_memory = true;
+    t.minus_negates_the_rest = true;
+    t.index_minus_groups_the_rest = true;
+    t.divides_without_sign = true;
+    t.needs_mode_and_restart_known = true;
+    t.name_first = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_.@";
+    t.name_rest = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.$?@";
+    t.reserved = pasmo_reserved;
+    return make_target(t);
+}
+
+target z80asm() {
+    target t;
+    t.name = "z80asm";
+    t.title = "z80asm";
+    t.package = "z80asm";
+    t.assemble = R"(z80asm -o "$2" "$1")";
+    t.operators = {
+        {binary_op::plus, "+", 8},          {binary_op::minus, "-", 8},
+        {binary_op::times, "*", 10},        {binary_op::divide, "/", 10},
+        {binary_op::caret, "^", 4},         {binary_op::word_and, "&", 6},
+        {binary_op::word_xor, "^", 4},      {binary_op::word_or, "|", 2},
+        {binary_op::word_mod, nullptr, 10},
+    };
+    t.shift = "SLI";
+    t.has_dm = true;
+    t.divides_by_later_symbols_as_zero = true;
+    t.needs_mode_and_restart_known = true;
+    t.name_first = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_.";
+    t.name_rest = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    t.reserved = z80asm_reserved;
+    return make_target(t);
+}
+
+/* GNU as places ORG as an offset in its section: objcopy's binary starts at address 0. */
+target gnu_as() {
+    target t;
+    t.name = "gnu-as";
+    t.title = "GNU as";
+    t.package = "binutils-z80";
+    t.assemble = R"(z80-unknown-coff-as -march=z80+sli -o "$2.o" "$1" && )"
+                 R"(z80-unknown-coff-ld -o "$2.elf" "$2.o" && )"
+                 R"(z80-unknown-coff-objcopy -O binary "$2.elf" "$2.raw" && )"
+                 R"(tail -c +$(($3 + 1)) "$2.raw" > "$2")";
+    t.operators = {
+        {binary_op::plus, "+", 8},        {binary_op::minus, "-", 8},
+        {binary_op::times, "*", 10},      {binary_op::divide, "/", 10},
+        {binary_op::caret, "^", 9},       {binary_op::word_and, "&", 9},
+        {binary_op::word_xor, "^", 9},    {binary_op::word_or, "|", 9},
+        {binary_op::word_mod, " % ", 10},
+    };
+    t.shift = "SLL";
+    t.shift_option = "-march=z80+sli";
+    t.has_global = true;
+    t.here_is_the_items_address = true;
+    t.here_only_added = true;
+    t.relative_jumps_to_labels_only = true;
+    t.name_first = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_.";
+    t.name_rest = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.$";
+    t.reserved = gnu_as_reserved;
+    return make_target(t);
+}
+
+std::string upper_word(const char *word) {
+    std::string upper;
+    for (; *word != '\0'; ++word)
+        upper += static_cast<char>(std::toupper(static_cast<unsigned char>(*word)));
+    return upper;
+}
+
+} // namespace
+
+target make_target(target t) {
+    for (const operator_row &row : t.operators) {
+        t.spelling_by_op[static_cast<std::size_t>(row.op)] = row.spelling;
+        t.binding_by_op[static_cast<std::size_t>(row.op)] = row.binding;
+    }
+    for (const char *const *r = t.reserved; r != nullptr && *r != nullptr; ++r)
+        t.reserved_upper.insert(upper_word(*r));
+    return t;
+}
+
+const std::vector<target> &targets() {
+    static const std::vector<target> table = {pasmo(), z80asm(), gnu_as()};
+    return table;
+}
 
 const char *qm2asm_usage() {
     static const std::string usage = [] {
         std::string text = "usage: qm2asm ";
-        for (std::size_t i = 0; i < TARGET_COUNT; ++i)
-            text += (i > 0 ? "|" : "") + std::string(targets[i].name);
+        for (const target &t : targets())
+            text += (&t != &targets().front() ? "|" : "") + std::string(t.name);
         return text + " [file | -d DIR FILE...]";
     }();
     return usage.c_str();
@@ -140,6 +171,9 @@ const char *qm2asm_usage() {
 
 const char *qm2asm_help() {
     static const std::string help = [] {
+        std::size_t width = 0;
+        for (const target &t : targets())
+            width = std::max(width, std::strlen(t.name) + 2);
         std::string text =
             std::string(qm2asm_usage()) +
             "\n"
@@ -153,10 +187,12 @@ const char *qm2asm_help() {
             "                                   is not a qelmar2 file is skipped\n"
             "  qm2asm -h | --help | --version   this help, or the version; -- ends the\n"
             "                                   options, so that a FILE may start with -\n"
+            "  qm2asm --list-targets            each ASSEMBLER on a line: its name, title,\n"
+            "                                   Debian package, commands and shift option\n"
             "\n"
             "ASSEMBLER is one of:\n";
-        for (const target &t : targets)
-            text += "  " + std::string(t.name) + std::string(8 - std::strlen(t.name), ' ') +
+        for (const target &t : targets())
+            text += "  " + std::string(t.name) + std::string(width - std::strlen(t.name), ' ') +
                     t.title + "\n";
         return text +
                "\n"
@@ -169,36 +205,44 @@ const char *qm2asm_help() {
     return help.c_str();
 }
 
+const char *qm2asm_target_list() {
+    static const std::string list = [] {
+        std::string text;
+        for (const target &t : targets())
+            text += std::string(t.name) + "\t" + t.title + "\t" + t.package + "\t" + t.assemble +
+                    "\t" + (t.shift_option != nullptr ? t.shift_option : "") + "\n";
+        return text;
+    }();
+    return list.c_str();
+}
+
 const target *find_target(const char *name) {
-    for (const target &t : targets)
+    for (const target &t : targets())
         if (std::strcmp(t.name, name) == 0)
             return &t;
     return nullptr;
 }
 
-namespace {
-
-std::string upper_word(const char *word) {
-    std::string upper;
-    for (; *word != '\0'; ++word)
-        upper += static_cast<char>(std::toupper(static_cast<unsigned char>(*word)));
-    return upper;
+std::size_t count_where(bool target::*fact, bool holds) {
+    std::size_t count = 0;
+    for (const target &t : targets())
+        count += t.*fact == holds ? 1 : 0;
+    return count;
 }
 
-/* Each table target's reserved words in upper case, made once: every symbol is looked up. */
-const std::unordered_set<std::string> &reserved_set(const target &t) {
-    static const auto sets = [] {
-        std::vector<std::unordered_set<std::string>> made(TARGET_COUNT);
-        for (std::size_t i = 0; i < TARGET_COUNT; ++i)
-            for (const char *const *r = targets[i].reserved; *r != nullptr; ++r)
-                made[i].insert(upper_word(*r));
-        return made;
-    }();
-    return sets[static_cast<std::size_t>(&t - targets)];
+std::string titles_where(bool target::*fact, bool holds) {
+    std::string text;
+    std::size_t left = count_where(fact, holds);
+    for (const target &t : targets()) {
+        if (t.*fact != holds)
+            continue;
+        text += t.title;
+        --left;
+        text += left > 1 ? ", " : left == 1 ? " and " : "";
+    }
+    return text;
 }
-
-} // namespace
 
 bool is_reserved(const target &t, const char *word) {
-    return reserved_set(t).count(upper_word(word)) != 0;
+    return t.reserved_upper.count(upper_word(word)) != 0;
 }

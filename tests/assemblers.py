@@ -1,39 +1,49 @@
-"""How the check scripts assemble a source with each target's assembler, as the
-README gives the commands: the code from the ORG at $8000 on, or None where
+"""How the check scripts assemble a source with each target's assembler: the
+targets and their commands come from `qm2asm --list-targets`, which writes the
+target table; assemble() gives the code from the ORG at $8000 on, or None where
 the assembler refuses the source."""
 import os
+import shutil
 import subprocess
+from collections import namedtuple
 
 ORIGIN = 0x8000
 
-# Each target's commands, which must all be installed for its checks.
-COMMANDS = {
-    "pasmo": ["pasmo"],
-    "z80asm": ["z80asm"],
-    "gnu-as": ["z80-unknown-coff-as", "z80-unknown-coff-ld", "z80-unknown-coff-objcopy",
-               "z80-unknown-coff-objdump"],
-}
+Target = namedtuple("Target", "name title package command shift_option")
 
 
-def succeeds(command):
-    return subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+def targets(build):
+    """qm2asm's targets, in its order, by name."""
+    listed = subprocess.run([os.path.join(build, "qm2asm"), "--list-targets"], stdout=subprocess.PIPE,
+                            check=True).stdout.decode()
+    table = {}
+    for line in listed.splitlines():
+        t = Target(*line.split("\t"))
+        table[t.name] = t
+    return table
 
 
-def assemble(target, source, out):
+def programs(target):
+    """The programs that the target's commands run, each of which must be installed."""
+    return [part.split()[0] for part in target.command.split("&&")]
+
+
+def installed(target):
+    return all(shutil.which(p) for p in programs(target))
+
+
+def command_without_option(target):
+    """The commands as the assembler takes a source by default, without the shift's option."""
+    if not target.shift_option:
+        return target.command
+    return target.command.replace(" " + target.shift_option, "")
+
+
+def assemble(target, source, out, command=None):
     """The code that the target's assembler makes of the source file, or None."""
-    if target == "pasmo":
-        ok = succeeds(["pasmo", source, out])
-    elif target == "z80asm":
-        ok = succeeds(["z80asm", "-o", out, source])
-    else:
-        # GNU as places ORG as an offset in its section: the binary starts ORIGIN bytes early.
-        ok = (succeeds(["z80-unknown-coff-as", "-march=z80+sli", "-o", out + ".o", source])
-              and succeeds(["z80-unknown-coff-ld", "-o", out + ".elf", out + ".o"])
-              and succeeds(["z80-unknown-coff-objcopy", "-O", "binary", out + ".elf", out + ".raw"]))
-        if ok:
-            with open(out + ".raw", "rb") as raw:
-                return raw.read()[ORIGIN:]
-    if not ok or not os.path.exists(out):
+    run = subprocess.run(["sh", "-c", command or target.command, "sh", source, out, str(ORIGIN)],
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if run.returncode != 0 or not os.path.exists(out):
         return None
     with open(out, "rb") as code:
         return code.read()

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <sstream>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "fixture.h"
 #include "qm2asm/convert.h"
@@ -32,28 +33,30 @@ std::string converted(const char *assembler, const bytes &record_tokens, std::st
     return line;
 }
 
+/* The key of a rule case's line for every target that the case does not name. */
+const char EVERY[] = "every";
+
 struct rule_case {
     const char *what;
     bytes tokens;
-    /* The line for each target in the table's order; one that holds a finding starts with "!" */
-    const char *line[TARGET_COUNT];
+    /* The line for each target, by its name, or by EVERY; one that holds a finding starts with
+     * "!" */
+    std::map<std::string, const char *> lines;
 };
-
-std::string lower(std::string word) {
-    for (char &c : word)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return word;
-}
 
 void check(const std::vector<rule_case> &cases) {
     for (const rule_case &c : cases)
-        for (std::size_t a = 0; a < TARGET_COUNT; ++a) {
-            SCOPED_TRACE(std::string(c.what) + " for " + targets[a].name);
-            ASSERT_NE(c.line[a], nullptr) << "no line for " << targets[a].name;
+        for (const target &t : targets()) {
+            SCOPED_TRACE(std::string(c.what) + " for " + t.name);
+            auto named_line = c.lines.find(t.name);
+            if (named_line == c.lines.end())
+                named_line = c.lines.find(EVERY);
+            ASSERT_NE(named_line, c.lines.end()) << "no line for " << t.name;
+            const char *want = named_line->second;
             std::string said;
-            std::string line = converted(targets[a].name, c.tokens, &said);
-            bool named = c.line[a][0] == '!';
-            EXPECT_EQ(line, c.line[a] + (named ? 1 : 0));
+            std::string line = converted(t.name, c.tokens, &said);
+            bool named = want[0] == '!';
+            EXPECT_EQ(line, want + (named ? 1 : 0));
             EXPECT_EQ(!said.empty(), named) << said;
         }
 }
@@ -62,83 +65,84 @@ TEST(Convert, WhatIsRewrittenForCertain) {
     check({
         {"glued MOD 256",
          join({mn::DB, sym(SIZE), op::MOD, dec(256)}),
-         {"\tDB\tSIZE MOD 256", "\tDB\tSIZE&255", "\tDB\tSIZE % 256"}},
+         {{"pasmo", "\tDB\tSIZE MOD 256"},
+          {"z80asm", "\tDB\tSIZE&255"},
+          {"gnu-as", "\tDB\tSIZE % 256"}}},
         {"MOD by $10 keeps its base",
          join({mn::LD, op::A, COMMA, sym(K), op::MOD, hex(16)}),
-         {"\tLD\tA,K MOD $10", "\tLD\tA,K&$0F", "\tLD\tA,K % $10"}},
+         {{"pasmo", "\tLD\tA,K MOD $10"},
+          {"z80asm", "\tLD\tA,K&$0F"},
+          {"gnu-as", "\tLD\tA,K % $10"}}},
         {"word operators",
          join({mn::DB, dec(5), op::AND, dec(3), COMMA, dec(5), op::XOR, dec(3), COMMA, dec(5),
                op::OR, dec(3)}),
-         {"\tDB\t5 AND 3,5 XOR 3,5 OR 3", "\tDB\t5&3,5^3,5|3", "\tDB\t5&3,5^3,5|3"}},
+         {{"pasmo", "\tDB\t5 AND 3,5 XOR 3,5 OR 3"}, {EVERY, "\tDB\t5&3,5^3,5|3"}}},
         {"caret",
          join({mn::LD, op::A, COMMA, dec(5), CARET, dec(3)}),
-         {"\tLD\tA,5 XOR 3", "\tLD\tA,5^3", "\tLD\tA,5^3"}},
+         {{"pasmo", "\tLD\tA,5 XOR 3"}, {EVERY, "\tLD\tA,5^3"}}},
         {"DM",
          join({mn::DM, str("text")}),
-         {"\tDEFM\t\"text\"", "\tDM\t\"text\"", "\tDEFM\t\"text\""}},
-        {"GLOBAL", join({mn::GLOBAL, sym(K)}), {"\t; GLOBAL K", "\t; GLOBAL K", "\tGLOBAL\tK"}},
+         {{"z80asm", "\tDM\t\"text\""}, {EVERY, "\tDEFM\t\"text\""}}},
+        {"GLOBAL",
+         join({mn::GLOBAL, sym(K)}),
+         {{"gnu-as", "\tGLOBAL\tK"}, {EVERY, "\t; GLOBAL K"}}},
         {"EX AF,AF with the apostrophe's byte",
          join({mn::EX, op::AF, COMMA, op::AF, {0x27}}),
-         {"\tEX\tAF,AF'", "\tEX\tAF,AF'", "\tEX\tAF,AF'"}},
-        {"EX AF,AF without it",
-         join({mn::EX, op::AF, COMMA, op::AF}),
-         {"\tEX\tAF,AF'", "\tEX\tAF,AF'", "\tEX\tAF,AF'"}},
+         {{EVERY, "\tEX\tAF,AF'"}}},
+        {"EX AF,AF without it", join({mn::EX, op::AF, COMMA, op::AF}), {{EVERY, "\tEX\tAF,AF'"}}},
         {"a string with a backslash, LF, CR, NUL and 0x1A",
          join({mn::DB, str(std::string("A\\nB\n\r\0\x1A", 8))}),
-         {"\tDB\t\"A\",92,\"nB\",10,13,0,26", "\tDB\t\"A\",92,\"nB\",10,13,0,26",
-          "\tDB\t\"A\",92,\"nB\",10,13,0,26"}},
+         {{EVERY, "\tDB\t\"A\",92,\"nB\",10,13,0,26"}}},
         {"one character in an instruction is its code",
          join({mn::LD, op::A, COMMA, str("A")}),
-         {"\tLD\tA,65", "\tLD\tA,65", "\tLD\tA,65"}},
+         {{EVERY, "\tLD\tA,65"}}},
         {"control bytes in a comment",
          join({mn::DB, dec(1), comment("a\n\tHALT\x1b")}),
-         {"\tDB\t1\t; a\\x0A\tHALT\\x1B", "\tDB\t1\t; a\\x0A\tHALT\\x1B",
-          "\tDB\t1\t; a\\x0A\tHALT\\x1B"}},
+         {{EVERY, "\tDB\t1\t; a\\x0A\tHALT\\x1B"}}},
         {"a comment of many words, eight bytes at a time, with tabs and bytes from 0x7F on",
          join({mn::DB, dec(1),
                comment("words\tand tabs\t\t, \x7f\x80 and \x89 and \xff then words")}),
-         {"\tDB\t1\t; words\tand tabs\t\t, \\x7F\\x80 and \\x89 and \\xFF then words",
-          "\tDB\t1\t; words\tand tabs\t\t, \\x7F\\x80 and \\x89 and \\xFF then words",
-          "\tDB\t1\t; words\tand tabs\t\t, \\x7F\\x80 and \\x89 and \\xFF then words"}},
+         {{EVERY, "\tDB\t1\t; words\tand tabs\t\t, \\x7F\\x80 and \\x89 and \\xFF then words"}}},
         {"a leading parenthesis that is no memory operand",
          join({mn::LD, op::A, COMMA, LPAREN, dec(1), PLUS, dec(2), RPAREN, TIMES, dec(3)}),
-         {"\tLD\tA,+(1+2)*3", "\tLD\tA,(1+2)*3", "\tLD\tA,(1+2)*3"}},
+         {{"pasmo", "\tLD\tA,+(1+2)*3"}, {EVERY, "\tLD\tA,(1+2)*3"}}},
         {"a memory operand stays",
          join({mn::LD, op::A, COMMA, LPAREN, dec(1), PLUS, dec(2), RPAREN}),
-         {"\tLD\tA,(1+2)", "\tLD\tA,(1+2)", "\tLD\tA,(1+2)"}},
+         {{EVERY, "\tLD\tA,(1+2)"}}},
         {"a leading minus",
          join({mn::DW, MINUS, sym(K), PLUS, dec(5)}),
-         {"\tDW\t0-K+5", "\tDW\t-K+5", "\tDW\t-K+5"}},
+         {{"pasmo", "\tDW\t0-K+5"}, {EVERY, "\tDW\t-K+5"}}},
         {"an index of several terms whose value is known",
          join({mn::LD, op::A, COMMA, LPAREN, op::IX, MINUS, sym(K), PLUS, dec(1), RPAREN}),
-         {"\tLD\tA,(IX-4)", "\tLD\tA,(IX-4)", "\tLD\tA,(IX-4)"}},
+         {{EVERY, "\tLD\tA,(IX-4)"}}},
         {"an index of numbers",
          join({mn::LD, op::A, COMMA, LPAREN, op::IY, MINUS, dec(2), MINUS, dec(1), RPAREN}),
-         {"\tLD\tA,(IY-3)", "\tLD\tA,(IY-3)", "\tLD\tA,(IY-3)"}},
+         {{EVERY, "\tLD\tA,(IY-3)"}}},
         {"an index in 16 bits",
          join({mn::LD, op::A, COMMA, LPAREN, op::IY, PLUS, bin(0xFFFC), RPAREN}),
-         {"\tLD\tA,(IY-4)", "\tLD\tA,(IY-4)", "\tLD\tA,(IY-4)"}},
+         {{EVERY, "\tLD\tA,(IY-4)"}}},
         {"a bare index takes a displacement of 0",
          join({mn::SET, dec(0), COMMA, LPAREN, op::IY, RPAREN}),
-         {"\tSET\t0,(IY+0)", "\tSET\t0,(IY+0)", "\tSET\t0,(IY+0)"}},
-        {"the mode of IM as its value",
-         join({mn::IM, dec(0), PLUS, hex(1)}),
-         {"\tIM\t1", "\tIM\t1", "\tIM\t1"}},
-        {"JP (IX) is no index",
-         join({mn::JP, LPAREN, op::IX, RPAREN}),
-         {"\tJP\t(IX)", "\tJP\t(IX)", "\tJP\t(IX)"}},
+         {{EVERY, "\tSET\t0,(IY+0)"}}},
+        {"the mode of IM as its value", join({mn::IM, dec(0), PLUS, hex(1)}), {{EVERY, "\tIM\t1"}}},
+        {"JP (IX) is no index", join({mn::JP, LPAREN, op::IX, RPAREN}), {{EVERY, "\tJP\t(IX)"}}},
         {"a minus before a negation",
          join({mn::DW, sym(K), MINUS, MINUS, dec(1)}),
-         {"\tDW\tK+1", "\tDW\tK+1", "\tDW\tK+1"}},
+         {{EVERY, "\tDW\tK+1"}}},
         {"operators of one binding, left to right",
          join({mn::DW, sym(K), PLUS, dec(2), MINUS, dec(1)}),
-         {"\tDW\tK+2-1", "\tDW\tK+2-1", "\tDW\tK+2-1"}},
+         {{EVERY, "\tDW\tK+2-1"}}},
         {"numbers whose readings agree",
          join({mn::DW, dec(2), TIMES, dec(3), PLUS, dec(1)}),
-         {"\tDW\t2*3+1", "\tDW\t2*3+1", "\tDW\t2*3+1"}},
+         {{EVERY, "\tDW\t2*3+1"}}},
+        {"a mask inside a sum",
+         join({mn::DW, sym(K), op::MOD, dec(16), PLUS, dec(1)}),
+         {{"pasmo", "\tDW\tK MOD 16+1"},
+          {"z80asm", "\tDW\t(K&15)+1"},
+          {"gnu-as", "\tDW\tK % 16+1"}}},
         {"a lower-case name and one with an underscore",
          join({mn::DW, sym(LOWER)}),
-         {"\tDW\ta_b", "!\tDW\tQM615F62", "\tDW\ta_b"}},
+         {{"z80asm", "!\tDW\tQM615F62"}, {EVERY, "\tDW\ta_b"}}},
     });
 }
 
@@ -146,42 +150,36 @@ TEST(Convert, WhatIsNamed) {
     check({
         {"precedence with names",
          join({mn::DW, sym(K), PLUS, sym(SIZE), TIMES, dec(2)}),
-         {"!\tDW\tK+SIZE*2", "!\tDW\tK+SIZE*2", "!\tDW\tK+SIZE*2"}},
+         {{EVERY, "!\tDW\tK+SIZE*2"}}},
         {"precedence of AND",
          join({mn::DW, dec(2), op::AND, dec(3), PLUS, dec(1)}),
-         {"!\tDW\t2 AND 3+1", "!\tDW\t2&3+1", "\tDW\t2&3+1"}},
-        {"the shift", join({mn::UNDEFINED, op::B}), {"!\tSLL\tB", "!\tSLI\tB", "!\tSLL\tB"}},
+         {{"pasmo", "!\tDW\t2 AND 3+1"}, {"z80asm", "!\tDW\t2&3+1"}, {"gnu-as", "\tDW\t2&3+1"}}},
+        {"the shift",
+         join({mn::UNDEFINED, op::B}),
+         {{"z80asm", "!\tSLI\tB"}, {EVERY, "!\tSLL\tB"}}},
         {"a reserved name",
          join({mn::DW, sym(HIGH)}),
-         {"!\tDW\tHIGH000", "\tDW\tHIGH", "\tDW\tHIGH"}},
-        {"a name that cannot be spelt",
-         join({mn::DW, sym(WEIRD)}),
-         {"!\tDW\tQM3141Q", "!\tDW\tQM3141Q", "!\tDW\tQM3141Q"}},
-        {"a symbol without a name",
-         join({mn::DW, sym(EMPTY)}),
-         {"!\tDW\tQS00003", "!\tDW\tQS00003", "!\tDW\tQS00003"}},
+         {{"pasmo", "!\tDW\tHIGH000"}, {EVERY, "\tDW\tHIGH"}}},
+        {"a name that cannot be spelt", join({mn::DW, sym(WEIRD)}), {{EVERY, "!\tDW\tQM3141Q"}}},
+        {"a symbol without a name", join({mn::DW, sym(EMPTY)}), {{EVERY, "!\tDW\tQS00003"}}},
         {"a byte that means nothing",
          join({mn::LD, op::A, COMMA, {0x41}, op::B}),
-         {"!\tLD\tA,B", "!\tLD\tA,B", "!\tLD\tA,B"}},
-        {"an unclosed string",
-         join({mn::DB, unclosed_str("AB")}),
-         {"!\tDB\t\"AB\"", "!\tDB\t\"AB\"", "!\tDB\t\"AB\""}},
-        {"no expression", join({mn::DW, dec(1), dec(2)}), {"!\tDW\t12", "!\tDW\t12", "!\tDW\t12"}},
+         {{EVERY, "!\tLD\tA,B"}}},
+        {"an unclosed string", join({mn::DB, unclosed_str("AB")}), {{EVERY, "!\tDB\t\"AB\""}}},
+        {"no expression", join({mn::DW, dec(1), dec(2)}), {{EVERY, "!\tDW\t12"}}},
         {"an index of several terms whose value is not known",
          join({mn::LD, op::A, COMMA, LPAREN, op::IX, MINUS, sym(SIZE), PLUS, dec(1), RPAREN}),
-         {"!\tLD\tA,(IX-(SIZE-1))", "!\tLD\tA,(IX-SIZE+1)", "!\tLD\tA,(IX-SIZE+1)"}},
+         {{"pasmo", "!\tLD\tA,(IX-(SIZE-1))"}, {EVERY, "!\tLD\tA,(IX-SIZE+1)"}}},
         {"$ in a later item of DW",
          join({mn::DW, dec(0), COMMA, op::HERE}),
-         {"\tDW\t0,$", "\tDW\t0,$", "!\tDW\t0,$"}},
+         {{"gnu-as", "!\tDW\t0,$"}, {EVERY, "\tDW\t0,$"}}},
         {"an INCLUDE of a file that no run converts",
          join({mn::INCLUDE, str("lib.qm")}),
-         {"!\tINCLUDE\t\"lib.qm\"", "!\tINCLUDE\t\"lib.qm\"", "!\tINCLUDE\t\"lib.qm\""}},
-        {"a division by 0",
-         join({mn::DW, dec(5), DIVIDE, dec(0)}),
-         {"!\tDW\t5/0", "!\tDW\t5/0", "!\tDW\t5/0"}},
+         {{EVERY, "!\tINCLUDE\t\"lib.qm\""}}},
+        {"a division by 0", join({mn::DW, dec(5), DIVIDE, dec(0)}), {{EVERY, "!\tDW\t5/0"}}},
         {"a negative divisor",
          join({mn::DW, dec(100), DIVIDE, MINUS, dec(1)}),
-         {"!\tDW\t100/(0-1)", "!\tDW\t100/-1", "!\tDW\t100/-1"}},
+         {{"pasmo", "!\tDW\t100/(0-1)"}, {EVERY, "!\tDW\t100/-1"}}},
     });
 }
 
@@ -189,38 +187,34 @@ TEST(Convert, WhatCannotBeWrittenStopsTheAssembler) {
     check({
         {"MOD by 7",
          join({mn::LD, op::A, COMMA, sym(K), op::MOD, dec(7)}),
-         {"\tLD\tA,K MOD 7", "!\t.error\t; LD\tA,K MOD 7", "\tLD\tA,K % 7"}},
+         {{"pasmo", "\tLD\tA,K MOD 7"},
+          {"z80asm", "!\t.error\t; LD\tA,K MOD 7"},
+          {"gnu-as", "\tLD\tA,K % 7"}}},
         {"a NUL outside a data directive",
          join({mn::LD, op::HL, COMMA, str(std::string("A\0", 2))}),
-         {"!\t.error\t; LD\tHL,\"A\\x00\"", "!\t.error\t; LD\tHL,\"A\\x00\"",
-          "!\t.error\t; LD\tHL,\"A\\x00\""}},
-        {"a keyword value without a text",
-         join({{0xD1}, op::A}),
-         {"!\t.error\t; ???\tA", "!\t.error\t; ???\tA", "!\t.error\t; ???\tA"}},
+         {{EVERY, "!\t.error\t; LD\tHL,\"A\\x00\""}}},
+        {"a keyword value without a text", join({{0xD1}, op::A}), {{EVERY, "!\t.error\t; ???\tA"}}},
         {"a displacement past 127",
          join({mn::LD, op::A, COMMA, LPAREN, op::IX, MINUS, dec(2), MINUS, dec(127), RPAREN}),
-         {"!\t.error\t; LD\tA,(IX-(2+127))", "!\t.error\t; LD\tA,(IX-2-127)",
-          "!\t.error\t; LD\tA,(IX-2-127)"}},
+         {{"pasmo", "!\t.error\t; LD\tA,(IX-(2+127))"}, {EVERY, "!\t.error\t; LD\tA,(IX-2-127)"}}},
         {"a displacement of 128",
          join({mn::LD, op::A, COMMA, LPAREN, op::IY, PLUS, dec(128), RPAREN}),
-         {"!\t.error\t; LD\tA,(IY+128)", "!\t.error\t; LD\tA,(IY+128)",
-          "!\t.error\t; LD\tA,(IY+128)"}},
+         {{EVERY, "!\t.error\t; LD\tA,(IY+128)"}}},
         {"an index that is no register plus a displacement",
          join({mn::LD, op::A, COMMA, LPAREN, op::IX, MINUS, dec(0), op::OR, dec(1), RPAREN}),
-         {"!\t.error\t; LD\tA,(IX-0 OR 1)", "!\t.error\t; LD\tA,(IX-0|1)", "!\tLD\tA,(IX-1)"}},
+         {{"pasmo", "!\t.error\t; LD\tA,(IX-0 OR 1)"},
+          {"z80asm", "!\t.error\t; LD\tA,(IX-0|1)"},
+          {"gnu-as", "!\tLD\tA,(IX-1)"}}},
         {"a string of two characters as a value",
          join({mn::LD, op::HL, COMMA, str("ab")}),
-         {"!\t.error\t; LD\tHL,\"ab\"", "!\t.error\t; LD\tHL,\"ab\"",
-          "!\t.error\t; LD\tHL,\"ab\""}},
+         {{EVERY, "!\t.error\t; LD\tHL,\"ab\""}}},
         {"$ taken away",
          join({mn::DW, dec(5), MINUS, op::HERE}),
-         {"\tDW\t5-$", "\tDW\t5-$", "!\t.error\t; DW\t5-$"}},
+         {{"gnu-as", "!\t.error\t; DW\t5-$"}, {EVERY, "\tDW\t5-$"}}},
         {"a relative jump to an address that an EQU gives",
          join({mn::JR, sym(K)}),
-         {"\tJR\tK", "\tJR\tK", "!\t.error\t; JR\tK"}},
-        {"a number before the mnemonic",
-         join({dec(5), mn::NOP}),
-         {"!\t.error\t; 5NOP\t", "!\t.error\t; 5NOP\t", "!\t.error\t; 5NOP\t"}},
+         {{"gnu-as", "!\t.error\t; JR\tK"}, {EVERY, "\tJR\tK"}}},
+        {"a number before the mnemonic", join({dec(5), mn::NOP}), {{EVERY, "!\t.error\t; 5NOP\t"}}},
     });
 }
 
@@ -249,8 +243,9 @@ TEST(Convert, WhatTheWholeFileAndItsRunShow) {
     std::string said = written_by([&](std::FILE *err) {
         source = written_by([&](std::FILE *out) {
             diagnostics d{err, "out/MAIN.asm"};
-            EXPECT_EQ(convert_file(file.data(), file.size(), targets[0], out, d, &includes),
-                      convert_status::named);
+            EXPECT_EQ(
+                convert_file(file.data(), file.size(), *find_target("pasmo"), out, d, &includes),
+                convert_status::named);
             EXPECT_EQ(d.lines_named, 4u);
         });
     });
@@ -298,7 +293,7 @@ TEST(Convert, ValuesThatTheFilesEquLinesGive) {
     std::string said = written_by([&](std::FILE *err) {
         std::string source = written_by([&](std::FILE *out) {
             diagnostics d{err, "f.qm"};
-            convert_file(file.data(), file.size(), targets[1], out, d);
+            convert_file(file.data(), file.size(), *find_target("z80asm"), out, d);
         });
         /* A symbol whose EQU comes later is written as its value, which every target takes. */
         EXPECT_NE(source.find("FIVE:\tEQU\t5\n"), std::string::npos) << source;
@@ -323,19 +318,22 @@ TEST(Convert, ValuesThatTheFilesEquLinesGive) {
  * target table's comment), tightest first, spelled here apart from the table:
  * an operator binds tighter than every operator of a later group.
  */
-const char *const BINDING_GROUPS[TARGET_COUNT][5] = {
-    /* pasmo */ {"* /", "+ -", "AND", "OR XOR ^", nullptr},
-    /* z80asm */ {"* /", "+ -", "AND", "XOR ^", "OR"},
-    /* gnu-as */ {"* /", "AND OR XOR ^", "+ -", nullptr, nullptr},
+const std::map<std::string, std::vector<std::string>> BINDING_GROUPS = {
+    {"pasmo", {"* /", "+ -", "AND", "OR XOR ^"}},
+    {"z80asm", {"* /", "+ -", "AND", "XOR ^", "OR"}},
+    {"gnu-as", {"* /", "AND OR XOR ^", "+ -"}},
 };
 
-int group_of(std::size_t target, const std::string &op) {
-    for (int g = 0; g < 5 && BINDING_GROUPS[target][g] != nullptr; ++g) {
-        std::string words = std::string(" ") + BINDING_GROUPS[target][g] + " ";
-        if (words.find(" " + op + " ") != std::string::npos)
-            return g;
+int group_of(const target &t, const std::string &op) {
+    auto groups = BINDING_GROUPS.find(t.name);
+    if (groups == BINDING_GROUPS.end()) {
+        ADD_FAILURE() << "no order of binding measured for " << t.name;
+        return -1;
     }
-    ADD_FAILURE() << op << " is in no group of " << targets[target].name;
+    for (std::size_t g = 0; g < groups->second.size(); ++g)
+        if ((" " + groups->second[g] + " ").find(" " + op + " ") != std::string::npos)
+            return static_cast<int>(g);
+    ADD_FAILURE() << op << " is in no group of " << t.name;
     return -1;
 }
 
@@ -346,47 +344,42 @@ TEST(Convert, EachTargetBindsEveryOperatorAgainstEveryOtherAsMeasured) {
         bytes token;
     } operators[] = {{"+", PLUS},  {"-", MINUS},     {"*", TIMES},     {"/", DIVIDE},
                      {"^", CARET}, {"AND", op::AND}, {"XOR", op::XOR}, {"OR", op::OR}};
-    for (std::size_t t = 0; t < TARGET_COUNT; ++t)
+    for (const target &t : targets())
         for (const auto &a : operators)
             for (const auto &b : operators) {
-                SCOPED_TRACE(std::string(targets[t].name) + ": K" + a.name + "SIZE" + b.name + "2");
+                SCOPED_TRACE(std::string(t.name) + ": K" + a.name + "SIZE" + b.name + "2");
                 std::string said;
-                converted(targets[t].name,
-                          join({mn::DW, sym(K), a.token, sym(SIZE), b.token, dec(2)}), &said);
+                converted(t.name, join({mn::DW, sym(K), a.token, sym(SIZE), b.token, dec(2)}),
+                          &said);
                 bool tighter = group_of(t, b.name) < group_of(t, a.name);
                 EXPECT_EQ(said.find(" reads ") != std::string::npos, tighter) << said;
             }
 }
 
-/*
- * The words that each target reserves, spelled here apart from the table; a
- * word, in any case, is reserved, and the word with a digit after it
- * is not.
- */
-TEST(Convert, EachTargetsReservedWordsAsMeasured) {
-    const char *const reserved[TARGET_COUNT] = {
-        /* pasmo */ "A B C D E H L I R BC DE HL SP IX IY AF NZ Z NC PO PE P M IXH IXL IYH IYL LD "
-                    "JR "
-                    "DJNZ CALL RET JP INC DEC PUSH POP RST IN OUT IM EX ADD ADC SUB SBC AND XOR OR "
-                    "CP RLC RRC RL RR SLA SRA SRL SLL BIT RES SET CPD CPDR CPI CPIR IND INDR INI "
-                    "INIR LDD LDDR LDI LDIR OUTD OTDR OUTI OTIR NEG RETI RETN RLD RRD CCF CPL DAA "
-                    "DI EI EXX HALT NOP RLA RLCA RRA RRCA SCF ORG EQU END DB DW DS DEFB DEFW DEFS "
-                    "DEFM HIGH LOW IF ELSE ENDIF MACRO ENDM REPT IRP DEFL NUL PROC ENDP LOCAL NOT "
-                    "SHL SHR EQ NE LT GT LE GE INCBIN PUBLIC MOD EXITM",
-        /* z80asm */ "A B C D E H L I R NZ Z NC PO PE P M BC DE SP HL IX IY IXH IXL IYH IYL",
-        /* gnu-as */ "A B C D E H L I R BC DE HL SP IX IY AF .",
-    };
-    for (std::size_t t = 0; t < TARGET_COUNT; ++t) {
-        std::istringstream words(reserved[t]);
-        for (std::string word; words >> word;)
-            for (const std::string &name : {word, lower(word)}) {
-                SCOPED_TRACE(std::string(targets[t].name) + ": " + name);
-                EXPECT_TRUE(is_reserved(targets[t], name.c_str()));
-                EXPECT_FALSE(is_reserved(targets[t], (name + "9").c_str()));
-            }
+/* Every entry names each operator once. */
+TEST(Convert, EachTargetSpellsEveryOperatorOnce) {
+    for (const target &t : targets()) {
+        SCOPED_TRACE(t.name);
+        int seen[BINARY_OP_COUNT] = {};
+        for (const operator_row &row : t.operators)
+            ++seen[static_cast<std::size_t>(row.op)];
+        for (std::size_t op = 0; op < BINARY_OP_COUNT; ++op)
+            EXPECT_EQ(seen[op], 1) << "operator " << op;
     }
-    EXPECT_FALSE(is_reserved(targets[2], "NZ"));
-    EXPECT_FALSE(is_reserved(targets[1], "AF"));
+}
+
+/* An entry made outside the table has its own reserved words, compared without regard to case. */
+TEST(Convert, AnEntryOutsideTheTableReservesItsOwnWords) {
+    const char *const words[] = {"Foo", "BAR", nullptr};
+    target t;
+    t.name = "other";
+    t.reserved = words;
+    const target other = make_target(t);
+    EXPECT_TRUE(is_reserved(other, "foo"));
+    EXPECT_TRUE(is_reserved(other, "bar"));
+    EXPECT_FALSE(is_reserved(other, "A"));
+    EXPECT_FALSE(is_reserved(other, "foo9"));
+    EXPECT_TRUE(is_reserved(*find_target("pasmo"), "a"));
 }
 
 TEST(Convert, TheMessages) {
@@ -414,6 +407,9 @@ TEST(Convert, TheMessages) {
               &said);
     EXPECT_EQ(said, "error: the displacement 128 is outside -128 to 127, which an index "
                     "register's displacement can hold\n");
+    converted("gnu-as", join({mn::IM, sym(SIZE)}), &said);
+    EXPECT_EQ(said, "warning: the operand of IM or RST has a value that is not known here, and "
+                    "pasmo and z80asm need it known where the line stands\n");
     converted("pasmo", join({mn::DW, sym(HIGH)}), &said);
     EXPECT_EQ(said, "warning: HIGH is a reserved word in pasmo: written as HIGH000\n");
 }

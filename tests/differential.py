@@ -33,7 +33,7 @@ import sys
 import tempfile
 
 sys.dont_write_bytecode = True  # nothing is left in the source tree
-from assemblers import COMMANDS, assemble
+from assemblers import assemble, installed, targets as table_of
 
 
 # The kinds of warning, by the words of their message.
@@ -70,7 +70,7 @@ def try_case(build, work, targets, case):
     """What each target made of one case: (status, warnings, errors, code)."""
     n = case["n"]
     results = {}
-    for target in targets:
+    for target, entry in targets.items():
         stem = os.path.join(work, f"{n}.{target}")
         with open(stem + ".asm", "wb") as out:
             done = subprocess.run([os.path.join(build, "qm2asm"), target, os.path.join(work, f"{n}.qm")],
@@ -78,7 +78,7 @@ def try_case(build, work, targets, case):
         said = done.stderr.decode(errors="replace").splitlines()
         warnings = [line.split(": warning: ", 1)[1] for line in said if ": warning: " in line]
         errors = [line.split(": error: ", 1)[1] for line in said if ": error: " in line]
-        code = assemble(target, stem + ".asm", stem + ".bin") if done.returncode != 1 else None
+        code = assemble(entry, stem + ".asm", stem + ".bin") if done.returncode != 1 else None
         with open(stem + ".asm", "rb") as written:
             source = written.read().decode(errors="replace")
         results[target] = (done.returncode, warnings, errors, code, source)
@@ -151,10 +151,15 @@ def main(argv):
     args = parser.parse_args(argv)
     build = os.path.abspath(args.build)
 
-    targets = [t for t, commands in COMMANDS.items() if all(shutil.which(c) for c in commands)]
-    missing = [t for t in COMMANDS if t not in targets]
+    table = table_of(build)
+    targets = {t: entry for t, entry in table.items() if installed(entry)}
+    missing = [t for t in table if t not in targets]
     if missing:
-        print("skipped: not installed: " + ", ".join(missing) + " (Debian: pasmo, z80asm, binutils-z80)")
+        print("skipped: not installed: " + ", ".join(missing) + " (Debian: "
+              + ", ".join(table[t].package for t in missing) + ")")
+        return 77
+    if not shutil.which("z80-unknown-coff-objdump"):
+        print("skipped: z80-unknown-coff-objdump is not installed (Debian: binutils-z80)")
         return 77
 
     work = tempfile.mkdtemp(prefix="qm2asm-differential-")

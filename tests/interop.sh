@@ -30,34 +30,33 @@ cd "$work"
 failures=0
 fail() { echo "interop: FAIL: $asm: $*"; failures=$((failures + 1)); }
 
-# The assemblers that qm2asm writes for, from its usage line, and for each
-# the command that assembles, its Debian package and its column in the table
-# of lines of docs/assemblers.md.
-read -ra targets <<<"$("$build/qm2asm" 2>&1 | sed -n 's/^usage: qm2asm \([^ ]*\) .*/\1/p' | tr '|' ' ')"
-declare -A command=([pasmo]=pasmo [z80asm]=z80asm [gnu-as]=z80-unknown-coff-as)
-declare -A package=([pasmo]=pasmo [z80asm]=z80asm [gnu-as]=binutils-z80)
-declare -A column=([pasmo]=3 [z80asm]=4 [gnu-as]=5)
-for t in "${targets[@]}"; do
-    [ -n "${command[$t]:-}" ] && [ -n "${package[$t]:-}" ] && [ -n "${column[$t]:-}" ] ||
-        { echo "interop: qm2asm writes for $t, which this check does not know"; exit 2; }
-done
-[ ${#targets[@]} -gt 0 ] || { echo "interop: qm2asm gives no assemblers in its usage line"; exit 2; }
+# The assemblers that qm2asm writes for, from its table (qm2asm --list-targets):
+# for each the commands that assemble, its Debian package and the option for
+# the undocumented shift; and its column in the table of lines of
+# docs/assemblers.md, found by its title.
+declare -A command=() package=() option=() column=() title_of=()
+targets=()
+header=$(grep -m1 '^| the line |' "$reference" || true)
+while IFS=$'\t' read -r name title pkg commands shift_option; do
+    targets+=("$name")
+    command[$name]=$commands package[$name]=$pkg option[$name]=$shift_option
+    column[$name]=$(awk -F'|' -v title="$title" '{ for (i = 2; i < NF; i++) { c = $i; gsub(/^ +| +$/, "", c); if (c == title) print i } }' <<<"$header")
+    title_of[$name]=$title
+    [ -n "${column[$name]}" ] || { echo "interop: docs/assemblers.md's table of lines has no column for $title"; exit 2; }
+done < <("$build/qm2asm" --list-targets)
+[ ${#targets[@]} -gt 0 ] || { echo "interop: qm2asm --list-targets gives no assemblers"; exit 2; }
 [ -n "${command[$asm]:-}" ] || [ "$asm" = agree ] || { echo "interop: no such assembler: $asm"; exit 2; }
 [ "$asm" = agree ] || echo "interop: $asm from ${package[$asm]} $(dpkg-query -W -f '${Version}' "${package[$asm]}" 2>/dev/null || echo '?')"
 
-# GNU as places ORG as an offset in its section: objcopy writes ORIGIN bytes
-# of padding before the code, which are dropped here.
+# The commands, with $1 the source, $2 the code and $3 the address of its ORG;
+# GNU as's keep the code from the ORG on.  Without $sli, as the assembler
+# takes a source by default: without the option for the undocumented shift.
 readonly ORIGIN=$((0x8000))
 assemble() { # source binary [assembler]
-    case ${3:-$asm} in
-    pasmo) pasmo "$1" "$2" ;;
-    z80asm) z80asm -o "$2" "$1" ;;
-    gnu-as)
-        z80-unknown-coff-as ${sli:-} -o "$2.o" "$1" && z80-unknown-coff-ld -o "$2.elf" "$2.o" &&
-            z80-unknown-coff-objcopy -O binary "$2.elf" "$2.raw" &&
-            tail -c +$((ORIGIN + 1)) "$2.raw" >"$2"
-        ;;
-    esac
+    local t=${3:-$asm}
+    local commands=${command[$t]}
+    [ -n "${sli:-}" ] || [ -z "${option[$t]}" ] || commands=${commands// "${option[$t]}"/}
+    sh -c "$commands" sh "$1" "$2" "$ORIGIN"
 }
 hex_of() { od -An -tx1 -v "$1" | tr -d ' \n'; }
 
@@ -99,7 +98,10 @@ check_instructions() {
 }
 
 check_example() {
-    declare -A fix=([pasmo]='SIZE MOD 256' [z80asm]='SIZE&255' [gnu-as]='SIZE % 256')
+    # docs/assemblers.md's fix for each assembler: "`SIZE MOD 256` for pasmo, ...".
+    declare -A fix=()
+    fix[$asm]=$({ tr '\n' ' ' <"$reference" | grep -o 'With these fixes.\{0,400\}' | grep -o "\`[^\`]*\` for ${title_of[$asm]}\b" || true; } | head -1 | sed 's/^`\([^`]*\)`.*/\1/')
+    [ -n "${fix[$asm]}" ] || { fail "docs/assemblers.md gives no fix of examples/hello.asm for ${title_of[$asm]}"; return; }
     if assemble "$root/examples/hello.asm" hello.bin >/dev/null 2>&1; then
         fail "now accepts examples/hello.asm as listed"
     fi
@@ -168,7 +170,7 @@ check_table() {
     echo "interop: $cells rows of the README's table checked"
 }
 
-# qm2asm's output for this assembler; GNU as takes the undocumented shift with -march=z80+sli.
+# qm2asm's output for this assembler, assembled with the option for the undocumented shift.
 qm2asm_check() { # file expected-status
     local status=0
     "$build/qm2asm" "$asm" "$1" >"${1%.qm}.$asm.asm" 2>"${1%.qm}.$asm.err" || status=$?
@@ -176,7 +178,7 @@ qm2asm_check() { # file expected-status
 }
 
 check_qm2asm() {
-    sli=-march=z80+sli
+    sli=yes
     cp "$root/examples/hello.qm" hello.qm
     qm2asm_check hello.qm 2
     local want="hello.qm:28: warning: $asm reads 2*3+1000/10 as (2*3)+(1000/10) = 106; from left to right it is ((2*3)+1000)/10 = 100"
@@ -227,7 +229,7 @@ check_qm2asm() {
 # Generated programs, each exported for the three assemblers with the lines
 # that any of them names left empty, must assemble to the same bytes in all.
 check_agreement() {
-    sli=-march=z80+sli
+    sli=yes
     local programs=0 lines=0 named=0 disagreements=0 seed drop t
     for seed in $(seq 1 "${AGREEMENT_PROGRAMS:-200}"); do
         "$build/tests/make_qm2asm_checks" agree "$seed" 100 all.qm

@@ -11,7 +11,7 @@ value.  The check then compares the words measured with the table in
 qm2asm/target.cpp (tests/print_reserved), compared without regard to case, and
 checks that the assembler tells names apart by their case, as qelmar2 does.
 
-Usage: tests/measure_reserved.py BUILD ASSEMBLER   (pasmo, z80asm or gnu-as)
+Usage: tests/measure_reserved.py BUILD ASSEMBLER   (one of qm2asm --list-targets)
        ... --print   prints the words measured, for the table
 """
 import os
@@ -20,7 +20,7 @@ import sys
 import tempfile
 
 sys.dont_write_bytecode = True  # nothing is left in the source tree
-from assemblers import ORIGIN, assemble
+from assemblers import ORIGIN, assemble, targets
 
 
 MNEMONICS = """LD JR DJNZ CALL RET JP INC DEC PUSH POP RST IN OUT IM EX ADD ADC SUB SBC AND XOR
@@ -61,13 +61,9 @@ USES = [("LD\tA,{}", "3e05"), ("LD\tHL,{}", "210500"), ("DW\t{}", "0500"), ("JP\
         ("LD\tSP,{}", "310500"), ("OR\t{}", "f605"), ("LD\tB,{}", "0605"),
         ("LD\tHL,{paren}({})+0", "210500"), ("LD\tA,{paren}({})-0", "3e05")]
 
-# An operand that starts with "(" is memory to pasmo, and qm2asm writes it after a "+" there.
-PAREN = {"pasmo": "+"}
-
-
-def programs(name, assembler):
-    """Each way of defining and using the name, with the code that it means."""
-    paren = PAREN.get(assembler, "")
+def programs(name, paren):
+    """Each way of defining and using the name, with the code that it means; paren is what
+    qm2asm writes before an operand that starts with "(" (tests/print_reserved)."""
     uses = "".join(f"\t{u.format(name, paren=paren)}\n" for u, _ in USES)
     code = "".join(c for _, c in USES)
     equ = f"{name}:\tEQU\t5\n"
@@ -84,11 +80,11 @@ def programs(name, assembler):
            "00" + label_code + "c3" + label_code)
 
 
-def measured(assembler):
+def measured(assembler, paren):
     reserved = set()
     with tempfile.TemporaryDirectory(prefix="qm2asm-reserved-") as work:
         for name in candidates():
-            for source, code in programs(name, assembler):
+            for source, code in programs(name, paren):
                 made = assembled(assembler, source, work)
                 if made is None or made.hex() != code:
                     reserved.add(name.upper())
@@ -109,27 +105,32 @@ def main(argv):
     if len(argv) < 2:
         print(__doc__)
         return 2
-    build, assembler = argv[0], argv[1]
-    words = measured(assembler)
+    build, name = argv[0], argv[1]
+    known = targets(build)
+    if name not in known:
+        print(f"reserved: qm2asm writes for no {name}: {', '.join(known)}")
+        return 2
+    assembler = known[name]
+    listed = subprocess.run([os.path.join(build, "tests", "print_reserved"), name],
+                            stdout=subprocess.PIPE, check=True).stdout.decode().split("\n")
+    first, rest, paren, table = listed[0], listed[1], listed[2], {w.upper() for w in listed[3:] if w}
+    words = measured(assembler, paren)
     if "--print" in argv:
         print(" ".join(sorted(words)))
         return 0
-    listed = subprocess.run([os.path.join(build, "tests", "print_reserved"), assembler],
-                            stdout=subprocess.PIPE, check=True).stdout.decode().split("\n")
-    first, rest, table = listed[0], listed[1], {w.upper() for w in listed[2:] if w}
     # A name that the target cannot spell is renamed whatever the table says.
     spelt = lambda w: w[0] in first and all(c in rest for c in w[1:])
     words = {w for w in words if spelt(w)}
     tried = {w.upper() for w in candidates() if spelt(w)}
     missing = sorted(words - table)
     extra = sorted((table & tried) - words)
-    print(f"reserved: {assembler}: {len(tried)} candidates, {len(words)} reserved as measured")
+    print(f"reserved: {name}: {len(tried)} candidates, {len(words)} reserved as measured")
     if missing:
-        print(f"reserved: FAIL: {assembler} reserves, and the table lacks: {' '.join(missing)}")
+        print(f"reserved: FAIL: {name} reserves, and the table lacks: {' '.join(missing)}")
     if extra:
-        print(f"reserved: FAIL: the table reserves, and {assembler} takes: {' '.join(extra)}")
+        print(f"reserved: FAIL: the table reserves, and {name} takes: {' '.join(extra)}")
     apart = tells_case_apart(assembler)
-    print(f"reserved: {assembler}: buf and BUF are " + ("two names" if apart else "FAIL: one name"))
+    print(f"reserved: {name}: buf and BUF are " + ("two names" if apart else "FAIL: one name"))
     return 1 if missing or extra or not apart else 0
 
 

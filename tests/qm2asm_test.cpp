@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "example_program.h"
 #include "run.h"
@@ -125,6 +129,40 @@ TEST(Qm2asm, HelpAndVersionOnStandardOutput) {
     run_result file = run_script("qm2asm pasmo -- --help");
     EXPECT_EQ(file.err, usage_failure(message::cannot_open_file));
     EXPECT_EQ(file.status, 1);
+}
+
+/*
+ * --list-targets writes each target of the usage line, in its order, as five
+ * fields apart by tabs; --help names each with its title, the titles in one
+ * column after the longest name.
+ */
+TEST(Qm2asm, ListTargetsAndTheHelpsColumn) {
+    run_result list = run_script("qm2asm --list-targets");
+    run_result help = run_script("qm2asm --help");
+    EXPECT_EQ(list.err, "");
+    EXPECT_EQ(list.status, 0);
+    std::istringstream lines(list.out);
+    std::string names;
+    std::size_t width = 0;
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> fields;
+        std::istringstream row(line + "\t");
+        for (std::string field; std::getline(row, field, '\t');)
+            fields.push_back(field);
+        ASSERT_EQ(fields.size(), 5u) << line;
+        for (std::size_t f = 0; f < 4; ++f)
+            EXPECT_FALSE(fields[f].empty()) << line;
+        names += (names.empty() ? "" : "|") + fields[0];
+        width = std::max(width, fields[0].size());
+        entries.emplace_back(fields[0], fields[1]);
+    }
+    EXPECT_EQ("usage: qm2asm " + names + " [file | -d DIR FILE...]", QM2ASM_USAGE_LINE);
+    for (const auto &e : entries) {
+        std::string row =
+            "\n  " + e.first + std::string(width + 2 - e.first.size(), ' ') + e.second + "\n";
+        EXPECT_NE(help.out.find(row), std::string::npos) << row << help.out;
+    }
 }
 
 TEST(Qm2asm, FullDiskIsNotSuccess) {

@@ -349,15 +349,15 @@ EMSCRIPTEN_KEEPALIVE const char *qm2txt_message(int id) {
 
 /* The assemblers that qm2asm writes for, in the usage line's order: count, names, titles. */
 EMSCRIPTEN_KEEPALIVE int qm2txt_target_count() {
-    return static_cast<int>(TARGET_COUNT);
+    return static_cast<int>(targets().size());
 }
 
 EMSCRIPTEN_KEEPALIVE const char *qm2txt_target_name(int i) {
-    return i >= 0 && static_cast<std::size_t>(i) < TARGET_COUNT ? targets[i].name : "";
+    return i >= 0 && static_cast<std::size_t>(i) < targets().size() ? targets()[i].name : "";
 }
 
 EMSCRIPTEN_KEEPALIVE const char *qm2txt_target_title(int i) {
-    return i >= 0 && static_cast<std::size_t>(i) < TARGET_COUNT ? targets[i].title : "";
+    return i >= 0 && static_cast<std::size_t>(i) < targets().size() ? targets()[i].title : "";
 }
 
 /*

@@ -47,6 +47,9 @@ export interface Messages {
     cannotReadFile: string;
     cannotWriteOutput: string;
     unknownAssembler: string;
+    namesMeet: string;
+    cannotMakeFolder: string;
+    cannotWriteFile: string;
     usage: string;
     qm2asmUsage: string;
 }

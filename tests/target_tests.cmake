@@ -1,0 +1,38 @@
+# The checks of each target against its assembler, made when CTest runs from
+# the target table that qm2asm --list-targets writes, so that a target added
+# to the table is checked with no other change.  Included by CTest, with
+# QM2ASM, NEEDS, SOURCE and BUILD set (tests/CMakeLists.txt).
+execute_process(COMMAND "${QM2ASM}" --list-targets OUTPUT_VARIABLE listed RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  add_test(target_table sh -c "echo 'qm2asm --list-targets failed: build qm2asm first'; exit 1")
+  return()
+endif()
+string(REGEX REPLACE "\n$" "" listed "${listed}")
+string(REPLACE "\n" ";" lines "${listed}")
+set(all_needed "")
+foreach(line IN LISTS lines)
+  # name, title, package, commands and shift option, apart by tabs
+  string(REGEX MATCH "^([^\t]*)\t[^\t]*\t([^\t]*)\t([^ \t]*)" fields "${line}")
+  set(name ${CMAKE_MATCH_1})
+  set(package ${CMAKE_MATCH_2})
+  set(program ${CMAKE_MATCH_3})
+  string(APPEND all_needed " ${program}:${package}")
+  add_test(interop_${name} sh ${NEEDS} "bash:bash ${program}:${package}"
+           bash ${SOURCE}/tests/interop.sh ${BUILD} ${name})
+  set_tests_properties(interop_${name} PROPERTIES LABELS interop SKIP_RETURN_CODE 77 TIMEOUT 300)
+  add_test(reserved_${name} sh ${NEEDS} "python3:python3 ${program}:${package}"
+           python3 ${SOURCE}/tests/measure_reserved.py ${BUILD} ${name})
+  set_tests_properties(reserved_${name} PROPERTIES LABELS interop SKIP_RETURN_CODE 77 TIMEOUT 300)
+endforeach()
+
+# The bounded differential run; tests/differential.py BUILD --cases N is the long one.
+add_test(differential sh ${NEEDS} "python3:python3${all_needed}"
+         python3 ${SOURCE}/tests/differential.py ${BUILD} --cases 3000)
+set_tests_properties(differential PROPERTIES LABELS interop SKIP_RETURN_CODE 77 TIMEOUT 600)
+# Every recipe of the README and the manual pages, run as it is written.
+add_test(recipes sh ${NEEDS} "python3:python3${all_needed}"
+         python3 ${SOURCE}/tests/recipes.py ${BUILD})
+set_tests_properties(recipes PROPERTIES LABELS interop SKIP_RETURN_CODE 77 TIMEOUT 300)
+add_test(interop_agreement sh ${NEEDS} "bash:bash${all_needed}"
+         bash ${SOURCE}/tests/interop.sh ${BUILD} agree)
+set_tests_properties(interop_agreement PROPERTIES LABELS interop SKIP_RETURN_CODE 77 TIMEOUT 600)
