@@ -19,15 +19,17 @@ def succeeds(command):
     return subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
 
 
-def assemble(target, source, out):
-    """The code that the target's assembler makes of the source file, or None."""
+def assemble(target, source, out, include=None):
+    """The code that the target's assembler makes of the source file, or None; the files
+    that it includes are looked for in the folder `include`, as the README's commands do."""
+    where = ["-I", include] if include else []
     if target == "pasmo":
-        ok = succeeds(["pasmo", source, out])
+        ok = succeeds(["pasmo"] + where + [source, out])
     elif target == "z80asm":
-        ok = succeeds(["z80asm", "-o", out, source])
+        ok = succeeds(["z80asm"] + where + ["-o", out, source])
     else:
         # GNU as places ORG as an offset in its section: the binary starts ORIGIN bytes early.
-        ok = (succeeds(["z80-unknown-coff-as", "-march=z80+sli", "-o", out + ".o", source])
+        ok = (succeeds(["z80-unknown-coff-as", "-march=z80+sli"] + where + ["-o", out + ".o", source])
               and succeeds(["z80-unknown-coff-ld", "-o", out + ".elf", out + ".o"])
               and succeeds(["z80-unknown-coff-objcopy", "-O", "binary", out + ".elf", out + ".raw"]))
         if ok:

@@ -152,6 +152,43 @@ def cross_check(build, work):
     return wrong
 
 
+def installed_targets():
+    """The targets whose assembler is installed, or None, the reason printed, if one is not."""
+    targets = [t for t, commands in COMMANDS.items() if all(shutil.which(c) for c in commands)]
+    missing = [t for t in COMMANDS if t not in targets]
+    if missing:
+        print("skipped: not installed: " + ", ".join(missing) + " (Debian: pasmo, z80asm, binutils-z80)")
+        return None
+    return targets
+
+
+def arguments(argv, add):
+    """The arguments of both runs (BUILD, --seed, --jobs), with those that `add` adds."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build")
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    add(parser)
+    args = parser.parse_args(argv)
+    args.build = os.path.abspath(args.build)
+    return args
+
+
+def prepared(build, prefix):
+    """(targets, a new work folder, 0) once the table of encodings is checked, else
+    (None, None, the status to end with)."""
+    targets = installed_targets()
+    if targets is None:
+        return None, None, 77
+    work = tempfile.mkdtemp(prefix=prefix)
+    wrong = cross_check(build, work)
+    if wrong:
+        print("\n".join(wrong))
+        shutil.rmtree(work, ignore_errors=True)
+        return None, None, 1
+    return targets, work, 0
+
+
 def counted(counter):
     """The counts as "name count" items, several to a line."""
     items = [f"{name} {count}" for name, count in sorted(counter.items())]
@@ -169,29 +206,17 @@ def print_made(cases):
 
 
 def main(argv):
-    parser = argparse.ArgumentParser()
-    parser.add_argument("build")
-    parser.add_argument("--cases", type=int, default=500)
-    parser.add_argument("--seed", type=int, default=1)
-    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
-    parser.add_argument("--show", type=int, default=3, help="findings shown of each class and target")
-    parser.add_argument("--wide", action="store_true",
-                        help="every shape of the table, character constants, GLOBAL, DM and DEFM")
-    args = parser.parse_args(argv)
-    build = os.path.abspath(args.build)
-
-    targets = [t for t, commands in COMMANDS.items() if all(shutil.which(c) for c in commands)]
-    missing = [t for t in COMMANDS if t not in targets]
-    if missing:
-        print("skipped: not installed: " + ", ".join(missing) + " (Debian: pasmo, z80asm, binutils-z80)")
-        return 77
-
-    work = tempfile.mkdtemp(prefix="qm2asm-differential-")
+    def add(parser):
+        parser.add_argument("--cases", type=int, default=500)
+        parser.add_argument("--show", type=int, default=3, help="findings shown of each class and target")
+        parser.add_argument("--wide", action="store_true",
+                            help="every shape of the table, character constants, GLOBAL, DM and DEFM")
+    args = arguments(argv, add)
+    build = args.build
+    targets, work, status = prepared(build, "qm2asm-differential-")
+    if targets is None:
+        return status
     try:
-        wrong = cross_check(build, work)
-        if wrong:
-            print("\n".join(wrong))
-            return 1
         made = run([os.path.join(build, "tests", "make_differential"), str(args.seed), str(args.cases), work]
                    + (["wide"] if args.wide else []))
         if made.returncode != 0:

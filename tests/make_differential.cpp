@@ -373,14 +373,6 @@ struct made_case {
     std::string kinds; /* "field:kind" of each kind of token in each field */
 };
 
-std::string hex_of(const bytes &b) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char c : b)
-        text += std::string{digits[c >> 4], digits[c & 15]};
-    return text;
-}
-
 /* A shape of the wide run: mostly one with an expression, which is where the faults lie. */
 const z80::shape &wide_shape(generator &g) {
     static const std::vector<const z80::shape *> with_fields = [] {
@@ -462,7 +454,7 @@ made_case make_case(unsigned seed, bool wide) {
     program.line({mn::END}).end_of_lines();
     for (const std::string &n : g.names)
         program.symbol(n);
-    return {l.name, program.file(), l.certain ? hex_of(l.code) : "named", l.kinds};
+    return {l.name, program.file(), l.certain ? z80::hex_of(l.code) : "named", l.kinds};
 }
 
 /* The table of encodings, one "code<TAB>disassembly" line a row, row N's code at address 16*N. */
@@ -477,11 +469,11 @@ int write_table(const std::string &path) {
             values.push_back(z80::sample(f, here));
         bytes code;
         z80::encode(s, values, here, code);
-        std::fprintf(out, "%s\t%s\n", hex_of(code).c_str(), z80::shown(s, here).c_str());
+        std::fprintf(out, "%s\t%s\n", z80::hex_of(code).c_str(), z80::shown(s, here).c_str());
         here += 16;
     }
     for (const fixed_line &l : fixed_lines())
-        std::fprintf(out, "%s\t%s\n", hex_of(l.code).c_str(), l.shown);
+        std::fprintf(out, "%s\t%s\n", z80::hex_of(l.code).c_str(), l.shown);
     return std::fclose(out) == 0 ? 0 : 1;
 }
 

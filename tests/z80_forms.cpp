@@ -428,6 +428,14 @@ bool encode(const shape &s, const std::vector<long long> &values, unsigned here,
     return true;
 }
 
+std::string hex_of(const bytes &b) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned char c : b)
+        text += std::string{digits[c >> 4], digits[c & 15]};
+    return text;
+}
+
 long long sample(field f, unsigned here) {
     switch (f) {
     case field::word:

@@ -59,6 +59,9 @@ long long sample(field f, unsigned here);
 /* How z80-unknown-coff-objdump shows the shape's sample code at that address; "" for data. */
 std::string shown(const shape &s, unsigned here);
 
+/* The bytes in hex, two lower-case digits each, as the tests' tables write code. */
+std::string hex_of(const bytes &b);
+
 } // namespace z80
 
 #endif
