@@ -340,6 +340,9 @@ struct generator {
         } reaches[] = {{127, "+127"}, {128, "+128, past"}, {-128, "-128"}, {-129, "-129, past"}};
         const auto &edge = reaches[odd ? below(4) : 2 * below(2)];
         int reach = chance(70) ? edge.reach : static_cast<int>(below(254)) - 126;
+        /* Back from a jump, its own two bytes are the least reach. */
+        if (reach == -1)
+            reach = -2;
         std::string tag = s.name.substr(0, s.name.find(' ')) + " within reach";
         for (const auto &r : reaches)
             if (r.reach == reach)

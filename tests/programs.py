@@ -84,7 +84,17 @@ def line_at(case, offset):
     return case["records"][-2]
 
 
-def findings_of(case, status, named, code):
+def meant_for(case, target):
+    """The code that the target's binary should hold, and how far past ORIGIN it starts:
+    pasmo and z80asm write from the first byte made, GNU as's binary from ORIGIN."""
+    meant = bytes.fromhex(case["meant"])
+    if target == "gnu-as":
+        return meant, 0
+    skip = min(r["address"] for r in case["records"] if r["size"]) - ORIGIN
+    return meant[skip:], skip
+
+
+def findings_of(case, target, status, named, code):
     """The findings of one target: (class, kind of line) pairs."""
     if status == 1:
         return [("qm2asm refused", "")]
@@ -94,13 +104,13 @@ def findings_of(case, status, named, code):
     if case["meant"] == "named":
         return [("uncertain line taken", r["tag"]) for r in case["records"]
                 if r["named"] and (r["file"], r["line"]) not in named and code is not None]
-    meant = bytes.fromhex(case["meant"])
+    meant, skip = meant_for(case, target)
     if code is None:
         return [] if named else [("refused, nothing named", "")]
     if code == meant:
         return []
     offset = next((n for n, (a, b) in enumerate(zip(code, meant)) if a != b), min(len(code), len(meant)))
-    r = line_at(case, offset)
+    r = line_at(case, skip + offset)
     if (r["file"], r["line"]) in named:
         return []
     return [("silent wrong code", r["tag"] + (", status 0" if status == 0 else ""))]
@@ -111,8 +121,9 @@ def outcome(build, work, targets, seed, keep=None):
     try:
         case = make(build, seed, where, keep)
         results = {t: try_target(build, where, t) for t in targets}
-        case["results"] = {t: (status, named, code is not None and code == bytes.fromhex(case["meant"])
-                               if case["meant"] != "named" else None, findings_of(case, status, named, code))
+        case["results"] = {t: (status, named,
+                               case["meant"] != "named" and code == meant_for(case, t)[0],
+                               findings_of(case, t, status, named, code))
                            for t, (status, named, code) in results.items()}
         return case
     finally:
