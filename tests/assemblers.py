@@ -39,10 +39,12 @@ def command_without_option(target):
     return target.command.replace(" " + target.shift_option, "")
 
 
-def assemble(target, source, out, command=None):
-    """The code that the target's assembler makes of the source file, or None."""
+def assemble(target, source, out, include=None, command=None):
+    """The code that the target's assembler makes of the source file, or None; the files that
+    it includes are found in the folder `include`, where the assembler runs."""
+    source, out = os.path.abspath(source), os.path.abspath(out)
     run = subprocess.run(["sh", "-c", command or target.command, "sh", source, out, str(ORIGIN)],
-                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=include)
     if run.returncode != 0 or not os.path.exists(out):
         return None
     with open(out, "rb") as code:

@@ -18,7 +18,10 @@ code it means; they are counted by the kind of warning.  The table of
 encodings that the cases are made from is checked first against
 z80-unknown-coff-objdump.
 
-Usage: tests/differential.py BUILD [--cases N] [--seed S] [--jobs J]
+Usage: tests/differential.py BUILD [--cases N] [--seed S] [--jobs J] [--wide]
+Without --wide the lines are of the few shapes of the bounded run; with it,
+of every mnemonic and operand shape of tests/z80_forms.cpp, with character
+constants among the values.
 Prints the figures, and each finding with the command that makes its case
 again; ends with status 1 if there was a finding.
 """
@@ -121,62 +124,115 @@ def statement_of(source):
 
 
 def cross_check(build, work):
-    """The table of encodings against z80-unknown-coff-objdump: the mismatches, as lines."""
+    """The table of encodings against z80-unknown-coff-objdump: the mismatches, as lines.
+
+    Row N's code stands at address 16*N, the rest of its 16 bytes NOPs, so that
+    one disassembly shows every row."""
     table = os.path.join(work, "table.tsv")
     run([os.path.join(build, "tests", "make_differential"), "table", table]).check_returncode()
-    wrong = []
     with open(table) as rows:
-        for row in rows:
-            code, shown = row.rstrip("\n").split("\t")
-            if not shown:
-                continue
-            path = os.path.join(work, "form.bin")
-            with open(path, "wb") as f:
-                f.write(bytes.fromhex(code))
-            listing = run(["z80-unknown-coff-objdump", "-D", "-b", "binary", "-m", "z80", path])
-            lines = [l for l in listing.stdout.decode().splitlines() if re.match(r"\s+0:", l)]
-            seen = " ".join(lines[0].split("\t")[2].split()) if lines else "nothing"
-            if seen != shown:
-                wrong.append(f"differential: table: {code} is {seen!r} to objdump, the table says {shown!r}")
+        rows = [row.rstrip("\n").split("\t") for row in rows]
+    image = bytearray(16 * len(rows))
+    for n, (code, _) in enumerate(rows):
+        image[16 * n:16 * n + len(bytes.fromhex(code))] = bytes.fromhex(code)
+    path = os.path.join(work, "table.bin")
+    with open(path, "wb") as f:
+        f.write(image)
+    listing = run(["z80-unknown-coff-objdump", "-D", "-z", "-b", "binary", "-m", "z80", path])
+    seen = {}
+    for line in listing.stdout.decode().splitlines():
+        found = re.match(r"\s*([0-9a-f]+):\t[^\t]*\t(.*)", line)
+        if found:
+            seen[int(found.group(1), 16)] = " ".join(found.group(2).split())
+    wrong = []
+    for n, (code, shown) in enumerate(rows):
+        if shown and seen.get(16 * n, "nothing") != shown:
+            wrong.append(f"differential: table: {code} is {seen.get(16 * n, 'nothing')!r} to objdump, "
+                         f"the table says {shown!r}")
     return wrong
 
 
-def main(argv):
-    parser = argparse.ArgumentParser()
-    parser.add_argument("build")
-    parser.add_argument("--cases", type=int, default=500)
-    parser.add_argument("--seed", type=int, default=1)
-    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
-    parser.add_argument("--show", type=int, default=3, help="findings shown of each class and target")
-    args = parser.parse_args(argv)
-    build = os.path.abspath(args.build)
-
+def installed_targets(build):
+    """The targets, by name, whose assembler and disassembler are installed, or None, the
+    reason printed, if one is not."""
     table = table_of(build)
     targets = {t: entry for t, entry in table.items() if installed(entry)}
     missing = [t for t in table if t not in targets]
     if missing:
         print("skipped: not installed: " + ", ".join(missing) + " (Debian: "
               + ", ".join(table[t].package for t in missing) + ")")
-        return 77
+        return None
     if not shutil.which("z80-unknown-coff-objdump"):
         print("skipped: z80-unknown-coff-objdump is not installed (Debian: binutils-z80)")
-        return 77
+        return None
+    return targets
 
-    work = tempfile.mkdtemp(prefix="qm2asm-differential-")
+
+def arguments(argv, add):
+    """The arguments of both runs (BUILD, --seed, --jobs), with those that `add` adds."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build")
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    add(parser)
+    args = parser.parse_args(argv)
+    args.build = os.path.abspath(args.build)
+    return args
+
+
+def prepared(build, prefix):
+    """(targets, a new work folder, 0) once the table of encodings is checked, else
+    (None, None, the status to end with)."""
+    targets = installed_targets(build)
+    if targets is None:
+        return None, None, 77
+    work = tempfile.mkdtemp(prefix=prefix)
+    wrong = cross_check(build, work)
+    if wrong:
+        print("\n".join(wrong))
+        shutil.rmtree(work, ignore_errors=True)
+        return None, None, 1
+    return targets, work, 0
+
+
+def counted(counter):
+    """The counts as "name count" items, several to a line."""
+    items = [f"{name} {count}" for name, count in sorted(counter.items())]
+    return ["    " + ", ".join(items[n:n + 8]) for n in range(0, len(items), 8)]
+
+
+def print_made(cases):
+    """How many lines of each shape were made, and of each kind of token in each field."""
+    shapes = collections.Counter(c["form"] for c in cases)
+    kinds = collections.Counter(k for c in cases for k in c["kinds"])
+    print(f"differential: {len(shapes)} shapes made, lines of each:")
+    print("\n".join(counted(shapes)))
+    print(f"differential: {len(kinds)} kinds of token in a field, lines with each:")
+    print("\n".join(counted(kinds)))
+
+
+def main(argv):
+    def add(parser):
+        parser.add_argument("--cases", type=int, default=500)
+        parser.add_argument("--show", type=int, default=3, help="findings shown of each class and target")
+        parser.add_argument("--wide", action="store_true",
+                            help="every shape of the table, character constants, GLOBAL, DM and DEFM")
+    args = arguments(argv, add)
+    build = args.build
+    targets, work, status = prepared(build, "qm2asm-differential-")
+    if targets is None:
+        return status
     try:
-        wrong = cross_check(build, work)
-        if wrong:
-            print("\n".join(wrong))
-            return 1
-        made = run([os.path.join(build, "tests", "make_differential"), str(args.seed), str(args.cases), work])
+        made = run([os.path.join(build, "tests", "make_differential"), str(args.seed), str(args.cases), work]
+                   + (["wide"] if args.wide else []))
         if made.returncode != 0:
             print("differential: make_differential failed: " + made.stderr.decode(errors="replace"))
             return 2
         cases = []
         with open(os.path.join(work, "cases.tsv")) as table:
             for line in table:
-                n, seed, meant, form = line.rstrip("\n").split("\t")
-                cases.append({"n": n, "seed": seed, "meant": meant, "form": form})
+                n, seed, meant, form, kinds = line.rstrip("\n").split("\t")
+                cases.append({"n": n, "seed": seed, "meant": meant, "form": form, "kinds": kinds.split()})
         with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
             outcomes = list(pool.map(lambda c: (c, try_case(build, work, targets, c)), cases))
     finally:
@@ -187,6 +243,7 @@ def main(argv):
     alarms = collections.Counter()
     named = collections.Counter()
     examples = []
+    wide = " wide" if args.wide else ""
     for case, results in outcomes:
         for target, (status, warnings, errors, _, _) in results.items():
             named[target] += bool(warnings or errors)
@@ -197,13 +254,14 @@ def main(argv):
                 code = results[target][3]
                 examples.append(f"  {what}: {target}: {statement_of(results[target][4])!r} "
                                 f"-> {code.hex() if code is not None else 'refused'}, means {case['meant']} "
-                                f"({case['form']}; make_differential {case['seed']} 1 DIR)")
+                                f"({case['form']}; make_differential {case['seed']} 1 DIR{wide})")
         for kind in false_alarms_of(case, results):
             alarms[kind] += 1
 
     certain = sum(1 for c in cases if c["meant"] != "named")
     print(f"differential: {len(cases)} lines through {', '.join(targets)} (seeds {args.seed} to "
           f"{args.seed + len(cases) - 1}); {certain} with a certain meaning, {len(cases) - certain} without")
+    print_made(cases)
     for target in targets:
         print(f"differential: {target}: {named[target]} lines named")
     for (what, target), count in sorted(findings.items()):

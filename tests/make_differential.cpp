@@ -2,32 +2,42 @@
  * Writes the cases of the differential test (tests/differential.py): random
  * single lines of the forms that qelmar2 files hold, each in a small program
  * of its own, with the Z80 code that the line means, worked out here apart
- * from qm2asm.
+ * from qm2asm from the table of tests/z80_forms.cpp.
  *
- * make_differential table FILE   writes the table of encodings, each form's
- *     code for a sample value beside what a disassembler shows of it.
- * make_differential SEED COUNT DIR   writes DIR/N.qm for N = 0 to COUNT-1,
- *     the case of seed SEED+N, and DIR/cases.tsv, a line per case:
+ * make_differential table FILE   writes the table of encodings, each shape's
+ *     code for a sample value beside what a disassembler shows of it, the
+ *     code of row N at address 16*N.
+ * make_differential SEED COUNT DIR [wide]   writes DIR/N.qm for N = 0 to
+ *     COUNT-1, the case of seed SEED+N, and DIR/cases.tsv, a line per case:
  *     N, its seed, what it means (the code in hex, or "named" where no
- *     target may take it without a word), and the form it was made from.
+ *     target may take it without a word), the shape it was made from, and
+ *     the kinds of token in each field ("byte:hex port:char ...").  Without
+ *     "wide" the shapes are the few of the bounded run and the values hold
+ *     no character constants; with it, every shape of the table, character
+ *     constants, GLOBAL, DM and DEFM.
  *
  * A case is ORG $8000, the line, and the EQU lines of its symbols, some
  * before the line and some after it; only the line makes code, so the code
- * of a whole program is the line's.  An expression means what it means read
- * from left to right in 16 bits, parentheses first, a division or MOD on 16
- * bits without a sign; one by 0 has no certain meaning, nor has a value that
- * does not fit its field.  The expressions are worked out exactly here, which
- * 16 bits then read alike, and a division takes their low 16 bits.
+ * of a whole program is the line's (a wide case ends with DB 255, so that a
+ * line of no code or of zeros still leaves a file).  An expression means
+ * what it means read from left to right in 16 bits, parentheses first, a
+ * division or MOD on 16 bits without a sign; one by 0 has no certain
+ * meaning, nor has a value that does not fit its field.  The expressions are
+ * worked out exactly here, which 16 bits then read alike, and a division
+ * takes their low 16 bits.
  */
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "fixture.h"
+#include "z80_forms.h"
 
 using namespace fx;
 
@@ -41,77 +51,41 @@ struct meaning {
     bool certain;
 };
 
-/* The Z80 code of the forms made here, as data: opcode bytes before the operand bytes. */
-struct form {
-    const char *name;
-    bytes mnemonic;
-    bytes before; /* operand tokens before the expression */
-    bytes after;  /* operand tokens after it */
-    bytes code;   /* the code before the operand's bytes */
-    enum { word, byte, displacement, relative, relative_symbol, mode, restart } field;
-    bytes code_after; /* the code after the operand's bytes */
-    /* How z80-unknown-coff-objdump shows the instruction of the sample value; "" for data. */
-    const char *shown;
+/* The shapes of the bounded run, which the wide run takes all of. */
+const char *const BOUNDED_SHAPES[] = {
+    "DW e",         "DB e",      "LD A,e",      "LD HL,e",     "LD BC,e",    "LD SP,e",
+    "CP e",         "XOR e",     "LD A,(IX+e)", "LD (IY+e),A", "INC (IX+e)", "SET e,(IY+e)",
+    "BIT e,(IX+e)", "JR e",      "DJNZ e",      "IM e",        "RST e",      "JP (IX)",
+    "JP (HL)",      "EX AF,AF'", "EX (SP),IX",  "LD SP,HL",    "OUT (C),A",  "RET NZ",
 };
 
-/* clang-format off */
-const std::vector<form> &forms() {
-    static const std::vector<form> all = {
-        {"DW e", mn::DW, {}, {}, {}, form::word, {}, ""},
-        {"DB e", mn::DB, {}, {}, {}, form::byte, {}, ""},
-        {"LD A,e", mn::LD, join({op::A, COMMA}), {}, {0x3E}, form::byte, {}, "ld a,0x42"},
-        {"LD HL,e", mn::LD, join({op::HL, COMMA}), {}, {0x21}, form::word, {}, "ld hl,0x1234"},
-        {"LD BC,e", mn::LD, join({op::BC, COMMA}), {}, {0x01}, form::word, {}, "ld bc,0x1234"},
-        {"LD SP,e", mn::LD, join({op::SP, COMMA}), {}, {0x31}, form::word, {}, "ld sp,0x1234"},
-        {"CP e", mn::CP, {}, {}, {0xFE}, form::byte, {}, "cp 0x42"},
-        {"XOR e", mn::XOR, {}, {}, {0xEE}, form::byte, {}, "xor 0x42"},
-        {"LD A,(IX+e)", mn::LD, join({op::A, COMMA, LPAREN, op::IX}), RPAREN, {0xDD, 0x7E},
-         form::displacement, {}, "ld a,(ix+5)"},
-        {"LD (IY+e),A", mn::LD, join({LPAREN, op::IY}), join({RPAREN, COMMA, op::A}), {0xFD, 0x77},
-         form::displacement, {}, "ld (iy+5),a"},
-        {"INC (IX+e)", mn::INC, join({LPAREN, op::IX}), RPAREN, {0xDD, 0x34}, form::displacement, {}, "inc (ix+5)"},
-        {"SET 3,(IY+e)", mn::SET, join({dec(3), COMMA, LPAREN, op::IY}), RPAREN, {0xFD, 0xCB},
-         form::displacement, {0xDE}, "set 3,(iy+5)"},
-        {"BIT 0,(IX+e)", mn::BIT, join({dec(0), COMMA, LPAREN, op::IX}), RPAREN, {0xDD, 0xCB},
-         form::displacement, {0x46}, "bit 0,(ix+5)"},
-        {"JR e", mn::JR, {}, {}, {0x18}, form::relative, {}, "jr 0x0005"},
-        {"JR K", mn::JR, {}, {}, {0x18}, form::relative_symbol, {}, "jr 0x0005"},
-        {"DJNZ e", mn::DJNZ, {}, {}, {0x10}, form::relative, {}, "djnz 0x0005"},
-        {"IM e", mn::IM, {}, {}, {}, form::mode, {}, "im 1"},
-        {"RST e", mn::RST, {}, {}, {}, form::restart, {}, "rst 0x10"},
-    };
-    return all;
-}
-
-/* Lines of one form each, without an expression: their code, or none where no target may take them. */
+/* Lines outside the table's shapes: their code, or none where no target may take them. */
 struct fixed_line {
     const char *name;
     bytes tokens;
     bytes code;
     const char *shown; /* as z80-unknown-coff-objdump shows it; "" for data */
+    bool wide_only;
 };
 
+/* clang-format off */
 const std::vector<fixed_line> &fixed_lines() {
     static const std::vector<fixed_line> all = {
-        {"JP (IX)", join({mn::JP, LPAREN, op::IX, RPAREN}), {0xDD, 0xE9}, "jp (ix)"},
-        {"JP (HL)", join({mn::JP, LPAREN, op::HL, RPAREN}), {0xE9}, "jp (hl)"},
-        {"EX AF,AF'", join({mn::EX, op::AF, COMMA, op::AF, {0x27}}), {0x08}, "ex af,af'"},
-        {"EX (SP),IX", join({mn::EX, LPAREN, op::SP, RPAREN, COMMA, op::IX}), {0xDD, 0xE3}, "ex (sp),ix"},
-        {"LD A,(IX)", join({mn::LD, op::A, COMMA, LPAREN, op::IX, RPAREN}), {0xDD, 0x7E, 0x00}, "ld a,(ix+0)"},
-        {"SET 0,(IY)", join({mn::SET, dec(0), COMMA, LPAREN, op::IY, RPAREN}), {0xFD, 0xCB, 0x00, 0xC6}, "set 0,(iy+0)"},
-        {"INC (IX)", join({mn::INC, LPAREN, op::IX, RPAREN}), {0xDD, 0x34, 0x00}, "inc (ix+0)"},
-        {"LD SP,HL", join({mn::LD, op::SP, COMMA, op::HL}), {0xF9}, "ld sp,hl"},
-        {"OUT (C),A", join({mn::OUT, LPAREN, op::C, RPAREN, COMMA, op::A}), {0xED, 0x79}, "out (c),a"},
-        {"RET NZ", join({mn::RET, op::NZ}), {0xC0}, "ret nz"},
-        {"JP M,$", join({mn::JP, op::M, COMMA, op::HERE}), {0xFA, 0x00, 0x80}, "jp m,0x8000"},
-        {"DB \"AB\"", join({mn::DB, str("AB")}), {0x41, 0x42}, ""},
-        {"DB \"A\\\\n\"", join({mn::DB, str("A\\n")}), {0x41, 0x5C, 0x6E}, ""},
-        {"DB bytes from 0x80", join({mn::DB, str("\x80\xFF\x01")}), {0x80, 0xFF, 0x01}, ""},
-        {"LD A,\"a\"", join({mn::LD, op::A, COMMA, str("a")}), {0x3E, 0x61}, "ld a,0x61"},
-        {"LD A,(IX-0 OR 1)", join({mn::LD, op::A, COMMA, LPAREN, op::IX, MINUS, dec(0), op::OR, dec(1), RPAREN}), {}, ""},
-        {"LD HL,\"ab\"", join({mn::LD, op::HL, COMMA, str("ab")}), {}, ""},
-        {"DW \"AB\"", join({mn::DW, str("AB")}), {}, ""},
-        {"DB \"AB\" unclosed", join({mn::DB, unclosed_str("AB")}), {0x41, 0x42}, ""},
+        {"LD A,(IX)", join({mn::LD, op::A, COMMA, LPAREN, op::IX, RPAREN}), {0xDD, 0x7E, 0x00}, "ld a,(ix+0)", false},
+        {"SET 0,(IY)", join({mn::SET, dec(0), COMMA, LPAREN, op::IY, RPAREN}), {0xFD, 0xCB, 0x00, 0xC6}, "set 0,(iy+0)", false},
+        {"INC (IX)", join({mn::INC, LPAREN, op::IX, RPAREN}), {0xDD, 0x34, 0x00}, "inc (ix+0)", false},
+        {"JP M,$", join({mn::JP, op::M, COMMA, op::HERE}), {0xFA, 0x00, 0x80}, "jp m,0x8000", false},
+        {"DB \"AB\"", join({mn::DB, str("AB")}), {0x41, 0x42}, "", false},
+        {"DB \"A\\\\n\"", join({mn::DB, str("A\\n")}), {0x41, 0x5C, 0x6E}, "", false},
+        {"DB bytes from 0x80", join({mn::DB, str("\x80\xFF\x01")}), {0x80, 0xFF, 0x01}, "", false},
+        {"LD A,\"a\"", join({mn::LD, op::A, COMMA, str("a")}), {0x3E, 0x61}, "ld a,0x61", false},
+        {"LD A,(IX-0 OR 1)", join({mn::LD, op::A, COMMA, LPAREN, op::IX, MINUS, dec(0), op::OR, dec(1), RPAREN}), {}, "", false},
+        {"LD HL,\"ab\"", join({mn::LD, op::HL, COMMA, str("ab")}), {}, "", false},
+        {"DW \"AB\"", join({mn::DW, str("AB")}), {}, "", false},
+        {"DB \"AB\" unclosed", join({mn::DB, unclosed_str("AB")}), {0x41, 0x42}, "", false},
+        {"DM \"AB\"", join({mn::DM, str("AB")}), {0x41, 0x42}, "", true},
+        {"DEFM \"A;B\"", join({mn::DEFM, str("A;B")}), {0x41, 0x3B, 0x42}, "", true},
+        {"DEFB \"A\",1", join({mn::DEFB, str("A"), COMMA, dec(1)}), {0x41, 0x01}, "", true},
     };
     return all;
 }
@@ -128,6 +102,9 @@ const char *const ODD_NAMES[] = {
 
 struct generator {
     std::mt19937 rng;
+    bool wide;
+    /* The kinds of token of the field being made, for the count of what was made. */
+    std::set<std::string> kinds;
     /* The case's symbols: their names and what their EQU lines give them. */
     std::vector<std::string> names;
     std::vector<meaning> values;
@@ -195,27 +172,46 @@ struct generator {
         return index;
     }
 
+    /* A character constant: one byte that a string may hold, its code its value. */
+    meaning character(bytes &out) {
+        kinds.insert("char");
+        unsigned char c = static_cast<unsigned char>(0x20 + below(0x5F));
+        if (c == '"')
+            c = '\\';
+        out = join({out, str(std::string(1, static_cast<char>(c)))});
+        return {c, true};
+    }
+
     meaning primary(bytes &out, unsigned depth) {
+        if (wide && chance(15))
+            return character(out);
         unsigned pick = below(depth > 2 ? 3 : 8);
         if (pick == 0 || pick == 3) {
             unsigned v = number_value();
-            out = join({out, number(v)});
+            unsigned base = below(3);
+            static const char *const bases[] = {"decimal", "hex", "binary"};
+            kinds.insert(bases[base]);
+            out = join({out, number_in_base(base, v)});
             return {v, true};
         }
         if (pick == 1 || pick == 4) {
             unsigned s = names.empty() || chance(40) ? new_symbol() : below(names.size());
+            kinds.insert("symbol");
             out = join({out, sym(s)});
             return values[s];
         }
         if (pick == 2) {
+            kinds.insert("$");
             out = join({out, op::HERE});
             return {ORIGIN, true};
         }
         if (pick == 5 || pick == 6) {
+            kinds.insert(pick == 5 ? "unary-" : "unary+");
             out = join({out, pick == 5 ? MINUS : PLUS});
             meaning m = primary(out, depth + 1);
             return {pick == 5 ? -m.value : m.value, m.certain};
         }
+        kinds.insert("()");
         out = join({out, LPAREN});
         meaning m = expression(out, depth + 1);
         out = join({out, RPAREN});
@@ -250,8 +246,12 @@ struct generator {
     bytes operator_token(unsigned op) {
         static const bytes tokens[] = {PLUS,    MINUS,   TIMES,  DIVIDE,
                                        op::MOD, op::AND, op::OR, op::XOR};
-        if (op == 7 && chance(50))
+        static const char *const names[] = {"+", "-", "*", "/", "MOD", "AND", "OR", "XOR"};
+        if (op == 7 && chance(50)) {
+            kinds.insert("^");
             return CARET;
+        }
+        kinds.insert(names[op]);
         return tokens[op];
     }
 
@@ -275,65 +275,6 @@ struct generator {
 };
 
 /*
- * The code of the field for the value, worked out in 16 bits, or false where
- * it does not fit: a byte takes 0 to 255 and -128 to -1, a displacement and a
- * relative jump's reach -128 to 127.
- */
-bool field_code(const form &f, long long value, bytes &code) {
-    unsigned v = static_cast<unsigned>(value) & 0xFFFF;
-    int signed_v = static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
-    int reach = static_cast<std::int16_t>(static_cast<std::uint16_t>(v - (ORIGIN + 2)));
-    switch (f.field) {
-    case form::word:
-        code = join({code, value16(v)});
-        return true;
-    case form::byte:
-        if (v > 0xFF && v < 0xFF80)
-            return false;
-        code.push_back(static_cast<unsigned char>(v & 0xFF));
-        return true;
-    case form::displacement:
-        if (signed_v < -128 || signed_v > 127)
-            return false;
-        code.push_back(static_cast<unsigned char>(v & 0xFF));
-        return true;
-    case form::relative:
-    case form::relative_symbol:
-        if (reach < -128 || reach > 127)
-            return false;
-        code.push_back(static_cast<unsigned char>(reach & 0xFF));
-        return true;
-    case form::mode: {
-        static const unsigned char modes[] = {0x46, 0x56, 0x5E};
-        if (v > 2)
-            return false;
-        code = join({code, {0xED, modes[v]}});
-        return true;
-    }
-    case form::restart:
-        if (v > 0x38 || v % 8 != 0)
-            return false;
-        code.push_back(static_cast<unsigned char>(0xC7 + v));
-        return true;
-    }
-    return false;
-}
-
-struct made_case {
-    std::string form_name;
-    bytes file;
-    std::string meant; /* the code in hex, or "named" */
-};
-
-std::string hex_of(const bytes &b) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char c : b)
-        text += std::string{digits[c >> 4], digits[c & 15]};
-    return text;
-}
-
-/*
  * The displacement after IX or IY: terms added or taken away, from left to
  * right, each a number, a symbol, $, or an expression in parentheses.
  */
@@ -348,102 +289,191 @@ meaning displacement(generator &g, bytes &out) {
     return d;
 }
 
-made_case make_case(unsigned seed) {
-    generator g{std::mt19937(seed), {}, {}, {}, {}};
-    bytes statement;
-    bytes code;
-    bool certain = true;
-    std::string name;
-    if (g.chance(10)) {
-        const fixed_line &l = fixed_lines()[g.below(fixed_lines().size())];
-        statement = l.tokens;
-        code = l.code;
-        certain = !code.empty();
-        name = l.name;
-    } else {
-        const form &f = forms()[g.below(forms().size())];
-        name = f.name;
-        bytes operand;
-        meaning m{};
-        if (f.field == form::displacement) {
-            m = displacement(g, operand);
-        } else if (f.field == form::relative_symbol) {
-            unsigned s = g.new_symbol();
-            unsigned k = g.below(140);
-            g.values[s] = {ORIGIN + k, true};
-            g.definitions[s] = join({mn::EQU, hex(ORIGIN + k)});
-            operand = sym(s);
-            m = g.values[s];
-        } else if (f.field == form::relative && g.chance(60)) {
-            operand = op::HERE;
-            unsigned k = g.below(140);
-            bool minus = g.chance(30);
-            operand = join({operand, minus ? MINUS : PLUS, g.number(k)});
-            m = {ORIGIN + (minus ? -static_cast<long long>(k) : k), true};
-        } else {
-            m = g.expression(operand, 0);
-            /* An operand in parentheses as a whole is memory, another instruction: made a sum. */
-            if (operand.front() == LPAREN[0] && operand.back() == RPAREN[0])
-                operand = join({operand, PLUS, dec(0)});
-        }
-        statement = join({f.mnemonic, f.before, operand, f.after});
-        code = f.code;
-        certain = m.certain && field_code(f, m.value, code);
-        code = join({code, f.code_after});
-        /* A second item of DW, where $ is still the statement's address. */
-        if (f.field == form::word && f.mnemonic == mn::DW && certain && g.chance(20)) {
-            statement = join({statement, COMMA, op::HERE});
-            code = join({code, value16(ORIGIN)});
-            name += ",$";
+/* A jump's target: a symbol of an address near, $ and a distance, or any expression. */
+meaning target(generator &g, bytes &out) {
+    unsigned way = g.below(10);
+    if (way < 3) {
+        unsigned s = g.new_symbol();
+        unsigned k = g.below(140);
+        g.values[s] = {ORIGIN + k, true};
+        g.definitions[s] = join({mn::EQU, hex(ORIGIN + k)});
+        g.kinds.insert("symbol");
+        out = join({out, sym(s)});
+        return g.values[s];
+    }
+    if (way < 7) {
+        unsigned k = g.below(140);
+        bool minus = g.chance(30);
+        g.kinds.insert("$");
+        out = join({out, op::HERE, minus ? MINUS : PLUS, g.number(k)});
+        return {ORIGIN + (minus ? -static_cast<long long>(k) : k), true};
+    }
+    return g.expression(out, 0);
+}
+
+/* A bit number: mostly a number that fits, in the wide run also any expression. */
+meaning bit_number(generator &g, bytes &out) {
+    if (g.wide && g.chance(40))
+        return g.expression(out, 0);
+    unsigned v = g.below(8);
+    g.kinds.insert("decimal");
+    out = join({out, dec(v)});
+    return {v, true};
+}
+
+/* A size of DS: an expression of a value small enough to write, else a small number. */
+meaning size(generator &g, bytes &out) {
+    for (unsigned tries = 0; tries < 20; ++tries) {
+        bytes tokens;
+        g.kinds.clear();
+        meaning m = g.expression(tokens, 0);
+        if (m.certain && (m.value & 0xFFFF) < 1024) {
+            out = join({out, tokens});
+            return m;
         }
     }
+    g.kinds = {"decimal"};
+    unsigned v = g.below(64);
+    out = join({out, dec(v)});
+    return {v, true};
+}
+
+const char *field_name(z80::field f) {
+    static const char *const names[] = {"word", "byte",    "port", "displacement", "relative",
+                                        "mode", "restart", "bit",  "size"};
+    return names[static_cast<unsigned>(f)];
+}
+
+meaning field_value(generator &g, z80::field f, bool in_parentheses, bytes &out) {
+    switch (f) {
+    case z80::field::displacement:
+        return displacement(g, out);
+    case z80::field::relative:
+        return target(g, out);
+    case z80::field::bit:
+        return bit_number(g, out);
+    case z80::field::size:
+        return size(g, out);
+    default:
+        break;
+    }
+    bytes tokens;
+    meaning m = g.expression(tokens, 0);
+    /* An operand in parentheses as a whole is memory, another instruction: made a sum. */
+    if (!in_parentheses && tokens.front() == LPAREN[0] && tokens.back() == RPAREN[0])
+        tokens = join({tokens, PLUS, dec(0)});
+    out = join({out, tokens});
+    return m;
+}
+
+struct made_case {
+    std::string form_name;
+    bytes file;
+    std::string meant; /* the code in hex, or "named" */
+    std::string kinds; /* "field:kind" of each kind of token in each field */
+};
+
+/* A shape of the wide run: mostly one with an expression, which is where the faults lie. */
+const z80::shape &wide_shape(generator &g) {
+    static const std::vector<const z80::shape *> with_fields = [] {
+        std::vector<const z80::shape *> all;
+        for (const z80::shape &s : z80::shapes())
+            if (!s.fields.empty())
+                all.push_back(&s);
+        return all;
+    }();
+    if (g.chance(75))
+        return *with_fields[g.below(with_fields.size())];
+    return z80::shapes()[g.below(z80::shapes().size())];
+}
+
+struct line_made {
+    std::string name;
+    bytes statement;
+    bytes code;
+    bool certain;
+    std::string kinds;
+};
+
+line_made shape_line(generator &g) {
+    const z80::shape &s =
+        g.wide ? wide_shape(g)
+               : z80::shape_named(
+                     BOUNDED_SHAPES[g.below(sizeof BOUNDED_SHAPES / sizeof *BOUNDED_SHAPES)]);
+    line_made l{s.name, s.parts[0], {}, true, ""};
+    std::vector<long long> values;
+    for (std::size_t n = 0; n < s.fields.size(); ++n) {
+        g.kinds.clear();
+        bool in_parentheses = !s.parts[n].empty() && s.parts[n].back() == LPAREN[0];
+        meaning m = field_value(g, s.fields[n], in_parentheses, l.statement);
+        l.statement = join({l.statement, s.parts[n + 1]});
+        values.push_back(m.value);
+        l.certain = l.certain && m.certain;
+        for (const std::string &k : g.kinds)
+            l.kinds += std::string(l.kinds.empty() ? "" : " ") + field_name(s.fields[n]) + ":" + k;
+    }
+    l.certain = l.certain && z80::encode(s, values, ORIGIN, l.code);
+    /* A second item of DW, where $ is still the statement's address. */
+    if (s.name == "DW e" && l.certain && g.chance(20)) {
+        l.statement = join({l.statement, COMMA, op::HERE});
+        l.code = join({l.code, value16(ORIGIN)});
+        l.name += ",$";
+    }
+    return l;
+}
+
+line_made other_line(generator &g) {
+    if (g.wide && g.chance(30)) {
+        unsigned s = g.new_symbol();
+        return {"GLOBAL K", join({mn::GLOBAL, sym(s)}), {}, true, ""};
+    }
+    std::vector<const fixed_line *> lines;
+    for (const fixed_line &l : fixed_lines())
+        if (g.wide || !l.wide_only)
+            lines.push_back(&l);
+    const fixed_line &l = *lines[g.below(lines.size())];
+    return {l.name, l.tokens, l.code, !l.code.empty(), ""};
+}
+
+made_case make_case(unsigned seed, bool wide) {
+    generator g{std::mt19937(seed), wide, {}, {}, {}, {}, {}};
+    line_made l = g.chance(10) ? other_line(g) : shape_line(g);
     source_file program;
     program.line({mn::ORG, hex(ORIGIN)});
     for (std::size_t i = 0; i < g.names.size(); ++i)
         if (g.defined_before[i])
             program.label(static_cast<unsigned>(i), {g.definitions[i]});
-    program.line({statement});
+    program.line({l.statement});
     for (std::size_t i = 0; i < g.names.size(); ++i)
         if (!g.defined_before[i])
             program.label(static_cast<unsigned>(i), {g.definitions[i]});
+    if (wide) {
+        program.line({mn::DB, dec(255)});
+        l.code.push_back(0xFF);
+    }
     program.line({mn::END}).end_of_lines();
     for (const std::string &n : g.names)
         program.symbol(n);
-    return {name, program.file(), certain ? hex_of(code) : "named"};
+    return {l.name, program.file(), l.certain ? z80::hex_of(l.code) : "named", l.kinds};
 }
 
-/* The sample value of each field, which the table's disassembly shows. */
-long long sample_value(const form &f) {
-    switch (f.field) {
-    case form::word:
-        return 0x1234;
-    case form::byte:
-        return 0x42;
-    case form::displacement:
-        return 5;
-    case form::relative:
-    case form::relative_symbol:
-        return ORIGIN + 5;
-    case form::mode:
-        return 1;
-    case form::restart:
-        return 0x10;
-    }
-    return 0;
-}
-
-/* The table of encodings, one "code<TAB>disassembly" line a form, for a disassembler to check. */
+/* The table of encodings, one "code<TAB>disassembly" line a row, row N's code at address 16*N. */
 int write_table(const std::string &path) {
     std::FILE *out = std::fopen(path.c_str(), "w");
     if (out == nullptr)
         return 1;
-    for (const form &f : forms()) {
-        bytes code = f.code;
-        field_code(f, sample_value(f), code);
-        std::fprintf(out, "%s\t%s\n", hex_of(join({code, f.code_after})).c_str(), f.shown);
+    unsigned here = 0;
+    for (const z80::shape &s : z80::shapes()) {
+        std::vector<long long> values;
+        for (z80::field f : s.fields)
+            values.push_back(z80::sample(f, here));
+        bytes code;
+        z80::encode(s, values, here, code);
+        std::fprintf(out, "%s\t%s\n", z80::hex_of(code).c_str(), z80::shown(s, here).c_str());
+        here += 16;
     }
     for (const fixed_line &l : fixed_lines())
-        std::fprintf(out, "%s\t%s\n", hex_of(l.code).c_str(), l.shown);
+        std::fprintf(out, "%s\t%s\n", z80::hex_of(l.code).c_str(), l.shown);
     return std::fclose(out) == 0 ? 0 : 1;
 }
 
@@ -452,8 +482,9 @@ int write_table(const std::string &path) {
 int main(int argc, char **argv) {
     if (argc == 3 && std::string(argv[1]) == "table")
         return write_table(argv[2]);
-    if (argc != 4) {
-        std::fputs("usage: make_differential SEED COUNT DIR | table FILE\n", stderr);
+    bool wide = argc == 5 && std::string(argv[4]) == "wide";
+    if (argc != 4 && !wide) {
+        std::fputs("usage: make_differential SEED COUNT DIR [wide] | table FILE\n", stderr);
         return 2;
     }
     unsigned seed = static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10));
@@ -463,10 +494,11 @@ int main(int argc, char **argv) {
     if (cases == nullptr)
         return 1;
     for (unsigned n = 0; n < count; ++n) {
-        made_case c = make_case(seed + n);
+        made_case c = make_case(seed + n, wide);
         if (!write_file(dir + "/" + std::to_string(n) + ".qm", c.file))
             return 1;
-        std::fprintf(cases, "%u\t%u\t%s\t%s\n", n, seed + n, c.meant.c_str(), c.form_name.c_str());
+        std::fprintf(cases, "%u\t%u\t%s\t%s\t%s\n", n, seed + n, c.meant.c_str(),
+                     c.form_name.c_str(), c.kinds.c_str());
     }
     return std::fclose(cases) == 0 ? 0 : 1;
 }

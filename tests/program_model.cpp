@@ -1,0 +1,264 @@
+#include "program_model.h"
+
+#include <algorithm>
+#include <map>
+
+using namespace fx;
+
+namespace programs {
+
+bytes tokens_of(const expr &e) {
+    bytes out;
+    for (const term &t : e) {
+        static const std::map<char, bytes> ops = {{'+', PLUS},   {'-', MINUS}, {'*', TIMES},
+                                                  {'/', DIVIDE}, {'_', MINUS}, {' ', {}}};
+        out = join({out, ops.at(t.op)});
+        if (t.kind == term::number)
+            out = join({out, number_in_base(t.base, static_cast<unsigned>(t.value) & 0xFFFF)});
+        else if (t.kind == term::symbol)
+            out = join({out, sym(static_cast<unsigned>(t.value))});
+        else if (t.kind == term::here)
+            out = join({out, op::HERE});
+        else
+            out = join({out, str(std::string(1, static_cast<char>(t.value)))});
+    }
+    return out;
+}
+
+/* The statement's tokens. */
+bytes statement_of(const record &r, const std::vector<std::string> &files) {
+    switch (r.kind) {
+    case record::label_only:
+        return {};
+    case record::instruction: {
+        bytes out = r.shape->parts[0];
+        for (std::size_t n = 0; n < r.values.size(); ++n)
+            out = join({out, tokens_of(r.values[n]), r.shape->parts[n + 1]});
+        return out;
+    }
+    case record::equ:
+        return join({mn::EQU, tokens_of(r.values[0])});
+    case record::org:
+        return join({mn::ORG, tokens_of(r.values[0])});
+    case record::ds:
+        return join({r.mnemonic, tokens_of(r.values[0])});
+    case record::data: {
+        bytes out = r.mnemonic;
+        for (std::size_t n = 0; n < r.values.size(); ++n)
+            out = join({out, n ? COMMA : bytes{},
+                        r.strings[n].empty() ? tokens_of(r.values[n]) : str(r.strings[n])});
+        return out;
+    }
+    case record::include:
+        return join({mn::INCLUDE, str(files[r.included])});
+    case record::end:
+        return mn::END;
+    }
+    return {};
+}
+
+namespace {
+
+bool evaluate(const expr &e, const meaning &m, unsigned here, long long &value) {
+    long long v = 0;
+    for (const term &t : e) {
+        long long x = t.value;
+        if (t.kind == term::symbol) {
+            if (!m.known[t.value])
+                return false;
+            x = m.symbols[t.value];
+        } else if (t.kind == term::here) {
+            x = here;
+        }
+        switch (t.op) {
+        case '-':
+            v -= x;
+            break;
+        case '*':
+            v *= x;
+            break;
+        case '/':
+            if ((x & 0xFFFF) == 0)
+                return false;
+            v = (v & 0xFFFF) / (x & 0xFFFF);
+            break;
+        case '_':
+            v = -x;
+            break;
+        default:
+            v += x;
+        }
+    }
+    value = v;
+    return true;
+}
+
+/* Whether the expression names a symbol that no record before `index` defines. */
+bool names_later(const expr &e, const std::vector<int> &defined_at, std::size_t index) {
+    for (const term &t : e)
+        if (t.kind == term::symbol && defined_at[t.value] >= static_cast<int>(index))
+            return true;
+    return false;
+}
+
+/* One walk over the records, every value taken from the walk before; true if nothing changed. */
+bool walk(const std::vector<record> &records, const std::vector<int> &defined_at, meaning &m) {
+    bool same = true;
+    unsigned here = ORIGIN;
+    auto set = [&](int s, long long v) {
+        if (!m.known[s] || m.symbols[s] != v)
+            same = false;
+        m.known[s] = true;
+        m.symbols[s] = v;
+    };
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const record &r = records[i];
+        m.address[i] = here;
+        m.size[i] = 0;
+        long long v = 0;
+        bool got = !r.values.empty() && evaluate(r.values[0], m, here, v);
+        if (r.label >= 0 && r.kind != record::equ)
+            set(r.label, here);
+        if (r.kind == record::equ && got)
+            set(r.label, v);
+        if (r.kind == record::org && got) {
+            bool back = static_cast<unsigned>(v & 0xFFFF) < here;
+            m.named[i] = back || names_later(r.values[0], defined_at, i);
+            if (!m.named[i])
+                here = static_cast<unsigned>(v & 0xFFFF);
+        }
+        if (r.kind == record::ds && got && v >= 0 && v < 4096)
+            m.size[i] = static_cast<unsigned>(v);
+        if (r.kind == record::instruction)
+            m.size[i] = z80::size_of(*r.shape);
+        if (r.kind == record::data)
+            for (const std::string &s : r.strings)
+                m.size[i] += s.empty() ? (r.words ? 2 : 1) : static_cast<unsigned>(s.size());
+        here += m.size[i];
+    }
+    return same;
+}
+
+/* The code of one record at its address, or false where it has no certain meaning. */
+bool code_of(const record &r, const meaning &m, unsigned here, bytes &code) {
+    std::vector<long long> values(r.values.size());
+    for (std::size_t n = 0; n < r.values.size(); ++n)
+        if (!evaluate(r.values[n], m, here, values[n]))
+            return false;
+    if (r.kind == record::instruction)
+        return z80::encode(*r.shape, values, here, code);
+    if (r.kind == record::ds) {
+        code.assign(static_cast<std::size_t>(values[0]), 0);
+        return values[0] >= 0 && values[0] < 4096;
+    }
+    if (r.kind != record::data)
+        return true;
+    const z80::shape &item = z80::shape_named(r.words ? "DW e" : "DB e");
+    for (std::size_t n = 0; n < r.values.size(); ++n) {
+        bytes c;
+        if (!r.strings[n].empty())
+            c = text(r.strings[n]);
+        else if (!z80::encode(item, {values[n]}, here, c))
+            return false;
+        code = join({code, c});
+    }
+    return true;
+}
+
+} // namespace
+
+meaning assemble(const std::vector<record> &records, unsigned symbol_count) {
+    meaning m{std::vector<long long>(symbol_count),  std::vector<bool>(symbol_count),
+              std::vector<unsigned>(records.size()), std::vector<unsigned>(records.size()),
+              std::vector<bool>(records.size()),     {}};
+    std::vector<int> defined_at(symbol_count, static_cast<int>(records.size()));
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (records[i].label >= 0)
+            defined_at[records[i].label] = static_cast<int>(i);
+    for (unsigned pass = 0; pass < 12 && !walk(records, defined_at, m); ++pass)
+        ;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        bytes code;
+        if (!code_of(records[i], m, m.address[i], code)) {
+            m.named[i] = true;
+            continue;
+        }
+        unsigned at = m.address[i] - ORIGIN;
+        if (m.code.size() < at + code.size())
+            m.code.resize(at + code.size(), 0);
+        std::copy(code.begin(), code.end(), m.code.begin() + at);
+    }
+    return m;
+}
+
+/* The symbols that a record's values name. */
+namespace {
+
+void symbols_of(const record &r, std::vector<unsigned> &found) {
+    for (const expr &e : r.values)
+        for (const term &t : e)
+            if (t.kind == term::symbol)
+                found.push_back(static_cast<unsigned>(t.value));
+}
+
+} // namespace
+
+std::vector<record> keep_only(const std::vector<record> &records, const std::set<std::size_t> &keep,
+                              unsigned symbol_count) {
+    std::vector<int> definer(symbol_count, -1);
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (records[i].label >= 0)
+            definer[records[i].label] = static_cast<int>(i);
+    std::vector<int> state(records.size(), 0); /* 0 dropped, 1 its label only, 2 kept */
+    std::vector<std::size_t> work;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (keep.count(records[i].index) || i == 0 || i + 2 >= records.size())
+            state[i] = 2, work.push_back(i);
+    while (!work.empty()) {
+        std::size_t i = work.back();
+        work.pop_back();
+        std::vector<unsigned> used;
+        symbols_of(records[i], used);
+        for (unsigned s : used) {
+            int d = definer[s];
+            if (d < 0 || state[d] == 2)
+                continue;
+            bool whole = records[d].kind == record::equ;
+            state[d] = whole ? 2 : 1;
+            if (whole)
+                work.push_back(static_cast<std::size_t>(d));
+        }
+    }
+    std::vector<record> kept;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (state[i] == 2) {
+            kept.push_back(records[i]);
+        } else if (state[i] == 1) {
+            record r;
+            r.kind = record::label_only;
+            r.tag = "label";
+            r.label = records[i].label;
+            r.file = records[i].file;
+            r.index = records[i].index;
+            kept.push_back(r);
+        }
+    return kept;
+}
+
+std::set<std::size_t> parse_list(const std::string &list) {
+    std::set<std::size_t> kept;
+    for (std::size_t at = 0; at < list.size();) {
+        std::size_t comma = list.find(',', at);
+        std::string item =
+            list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        std::size_t dash = item.find('-');
+        std::size_t from = std::stoul(item.substr(0, dash));
+        std::size_t to = dash == std::string::npos ? from : std::stoul(item.substr(dash + 1));
+        for (std::size_t i = from; i <= to; ++i)
+            kept.insert(i);
+        at = comma == std::string::npos ? list.size() : comma + 1;
+    }
+    return kept;
+}
+
+} // namespace programs
