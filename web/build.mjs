@@ -24,8 +24,7 @@ function inline(text, what) {
 }
 
 function page() {
-    const example = `const EXAMPLE_PROGRAM = '${readFileSync(join(web, '..', 'examples', 'hello.qm')).toString('base64')}';`;
-    const worker = inline([moduleSource, fflate, lister, example, read(web, 'src', 'worker.js')].join('\n;\n'), 'the worker');
+    const worker = inline([moduleSource, fflate, lister, read(web, 'src', 'worker.js')].join('\n;\n'), 'the worker');
     const script = inline([read(web, 'src', 'names.js'), read(web, 'src', 'said.js'), read(web, 'src', 'page.js')].join('\n;\n'), 'the page script');
     const style = read(web, 'src', 'page.css');
     // Nothing may leave the machine: no connection, form, frame or base of any kind.

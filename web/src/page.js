@@ -13,6 +13,11 @@ let maxInput = 0;
 const pending = new Map();
 let nextId = 0;
 let batch = Promise.resolve();
+/* The batches queued so far; the body's data-queued and data-listed name the last queued and the last done. */
+let batches = 0;
+/* Files given before the lister is ready wait for this, which its first "ready" resolves. */
+let readied;
+const ready = new Promise((resolve) => (readied = resolve));
 /* What the page shows now: its files, their listings' blobs and names, and the URLs to revoke. */
 let shown = { files: [], listed: [], urls: [], archive: null, summary: '', form: 'listing' };
 
@@ -46,8 +51,9 @@ function answer(data) {
         maxInput = data.maxInput;
         offerAssemblers(data.assemblers);
         window.qm2txtReadyAt = window.qm2txtReadyAt ?? performance.now();
-        if (document.body.dataset.ready !== 'yes') say('Ready: choose or drop files.');
+        if (document.body.dataset.ready !== 'yes' && batches === 0) say('Ready: choose or drop files.');
         document.body.dataset.ready = 'yes';
+        readied();
         return;
     }
     const asked = pending.get(data.id);
@@ -78,11 +84,14 @@ function element(tag, props, ...children) {
     return e;
 }
 
-/* The screen form, with each \xNN that stands for one byte marked. */
-function marked(text, marks) {
+/*
+ * The screen form, with each \xNN that stands for one byte marked; `marks`
+ * are where those start in a text of which this one starts at `from`.
+ */
+function marked(text, marks, from = 0) {
     const fragment = document.createDocumentFragment();
     let at = 0;
-    for (const mark of marks) {
+    for (const mark of marks.map((m) => m - from)) {
         if (mark > at) fragment.append(text.slice(at, mark));
         fragment.append(element('span', { className: 'ctl', textContent: text.slice(mark, mark + 4) }));
         at = mark + 4;
@@ -91,19 +100,58 @@ function marked(text, marks) {
     return fragment;
 }
 
-/* The source on the screen with each named line in it marked, its messages in its title. */
-function withNamedLines(text, named) {
+/*
+ * The kind of what was said of the k-th named line: 'error', a line that
+ * stops the assembler, or 'warning', a line to read; and its text past the
+ * kind.  Only these two read the kind.
+ */
+const ERROR = new TextEncoder().encode('error: ');
+
+function kindOf(named, k) {
+    const at = named.starts[k];
+    for (let i = 0; i < ERROR.length; i++) if (named.said[at + i] !== ERROR[i]) return 'warning';
+    return 'error';
+}
+
+function saidOf(named, k) {
+    const kind = kindOf(named, k);
+    const message = qm2txtSaid.message(named, k);
+    return { kind, text: message.startsWith(`${kind}: `) ? message.slice(kind.length + 2) : message };
+}
+
+/* The lines with an error said of them, and those with warnings only. */
+function kindCounts(named) {
+    const errors = new Set();
+    for (let k = 0; k < named.lines.length; k++) if (kindOf(named, k) === 'error') errors.add(named.lines[k]);
+    return { errors: errors.size, warnings: qm2txtSaid.namedCount(named) - errors.size };
+}
+
+const counted = (n, what) => `${n} ${what}${n === 1 ? '' : 's'}`;
+
+/*
+ * The source on the screen with each named line in it marked, as an error
+ * where one of its messages is, with its messages in its title, and each
+ * \xNN of the screen form marked as the listing's are.
+ */
+function withNamedLines(text, named, marks) {
     const lines = text.split(/(?<=\n)/);
     const byLine = new Map();
     for (let k = 0; k < named.lines.length; k++) {
         const line = named.lines[k];
-        if (line >= 1 && line <= lines.length) byLine.set(line, [...(byLine.get(line) || []), qm2txtSaid.message(named, k)]);
+        if (line >= 1 && line <= lines.length) byLine.set(line, [...(byLine.get(line) || []), saidOf(named, k)]);
     }
     const fragment = document.createDocumentFragment();
+    let at = 0;
+    let m = 0;
     lines.forEach((line, i) => {
-        const messages = byLine.get(i + 1);
-        if (!messages) return fragment.append(line);
-        const mark = element('mark', { className: 'named', title: messages.join('\n'), textContent: line });
+        const first = m;
+        for (const end = at + line.length; m < marks.length && marks[m] < end;) m++;
+        const shown = marked(line, marks.slice(first, m), at);
+        at += line.length;
+        const said = byLine.get(i + 1);
+        if (!said) return fragment.append(shown);
+        const kind = said.some((s) => s.kind === 'error') ? 'error' : 'warning';
+        const mark = element('mark', { className: `named ${kind}`, title: said.map((s) => `${s.kind}: ${s.text}`).join('\n') }, shown);
         mark.dataset.line = String(i + 1);
         fragment.append(mark);
     });
@@ -113,12 +161,16 @@ function withNamedLines(text, named) {
 /* The list shows at most this many of what was said of the lines; the download beside the source holds all of it. */
 const LISTED_SAID = 1000;
 
-function namedList(named) {
+/* The list of what was said, each with its kind as a word of its own colour, open when a line has an error. */
+function namedList(named, errors) {
     const count = named.lines.length;
     const list = element('ol', { className: 'named-lines' });
-    for (let k = 0; k < Math.min(count, LISTED_SAID); k++)
-        list.append(element('li', { textContent: `line ${named.lines[k]}: ${qm2txtSaid.message(named, k)}` }));
-    const details = element('details', {}, element('summary', { textContent: 'What each named line says' }), list);
+    for (let k = 0; k < Math.min(count, LISTED_SAID); k++) {
+        const { kind, text } = saidOf(named, k);
+        list.append(element('li', { className: kind }, `line ${named.lines[k]}: `,
+            element('span', { className: `kind ${kind}`, textContent: kind }), `: ${text}`));
+    }
+    const details = element('details', { open: errors > 0 }, element('summary', { textContent: 'What each named line says' }), list);
     if (count > LISTED_SAID) {
         details.append(element('p', { className: 'note', textContent: `The list shows the first ${LISTED_SAID} of ${count} messages; the download of what was said holds all of them.` }));
     }
@@ -127,7 +179,20 @@ function namedList(named) {
 
 function refusedSection(section, heading, result) {
     heading.append(element('span', { className: 'refused message', textContent: result.message }));
+    if (result.why) section.append(element('p', { className: 'note why', textContent: result.why }));
     return section;
+}
+
+/*
+ * Chromium gives a page a file's name as text, and the bytes of a name that
+ * are not UTF-8 as U+FFFD; it then looks for the file by that text, finds no
+ * such file, and the file cannot be read.  The user is told why.
+ */
+const NOT_UTF8_NAME = 'This browser could not open the file: its name holds bytes that are not UTF-8 ' +
+    '(shown as \uFFFD), and it looks for the file under the name as shown. Rename the file, or convert it with qm2txt or qm2asm, which take any name.';
+
+function unreadable(file) {
+    return { status: 1, message: texts.cannotReadFile, why: file.name.includes('\uFFFD') ? NOT_UTF8_NAME : '' };
 }
 
 /* A download of the bytes under the name, kept in the archive as `entry`, holding `archived`. */
@@ -145,17 +210,19 @@ const diagnostics = (named, name) => qm2txtSaid.renamed(named, name);
 function listedSection(section, heading, file, names, result, form) {
     const link = offered(result.output, names.download, names.entry);
     const { named } = result;
-    const note = `${result.lines} line${result.lines === 1 ? '' : 's'}` +
-        (form === 'listing' ? '' : `, ${qm2txtSaid.namedCount(named)} named`);
+    const kinds = named ? kindCounts(named) : { errors: 0, warnings: 0 };
+    const count = kinds.errors + kinds.warnings;
+    const note = counted(result.lines, 'line') + (form === 'listing' ? ''
+        : `, ${count} named` + (count === 0 ? '' : `: ${counted(kinds.errors, 'error')}, ${counted(kinds.warnings, 'warning')}`));
     heading.append(element('span', { className: 'note', textContent: note }), link);
     if (named && named.lines.length > 0) {
         heading.append(offered(diagnostics(named, names.download), `${names.download}.txt`, `${names.entry}.txt`,
             diagnostics(named, names.entry)));
-        section.append(namedList(named));
+        section.append(namedList(named, kinds.errors));
     }
     const pre = element('pre', { tabIndex: 0 });
     pre.setAttribute('aria-label', `${form === 'listing' ? 'Listing' : 'Source'} of ${file.name}`);
-    pre.append(form === 'listing' ? marked(result.shown, result.marks) : withNamedLines(result.shown, result.named));
+    pre.append(form === 'listing' ? marked(result.shown, result.marks) : withNamedLines(result.shown, result.named, result.marks));
     section.append(pre);
     if (result.cut) section.append(element('p', { className: 'note', textContent: 'The screen shows the first megabyte; the download holds the whole of it.' }));
     return section;
@@ -177,7 +244,7 @@ async function listOne({ file, folders }, form) {
     try {
         bytes = await file.arrayBuffer();
     } catch {
-        return { status: 1, message: texts.cannotReadFile };
+        return unreadable(file);
     }
     const result = await ask({ kind: 'list', bytes, form, name: file.name, folders }, [bytes]);
     return result.kind === 'failed' ? { status: 1, message: texts.cannotReadFile } : result;
@@ -197,6 +264,10 @@ function summary(count, refused, written) {
 }
 
 async function listFiles(files) {
+    if (!texts) {
+        say('Starting: your files will be listed as soon as the lister is ready.');
+        await ready;
+    }
     replaceShown(files);
     const form = $('form').value;
     const written = form === 'listing' ? 'listed' : `written ${$('form').selectedOptions[0].textContent}`;
@@ -215,13 +286,19 @@ async function listFiles(files) {
     shown.summary = summary(files.length, refused, written);
     say(shown.summary);
     $('all').hidden = shown.listed.length === 0;
-    document.body.dataset.listed = String(Number(document.body.dataset.listed || 0) + 1);
 }
 
-/* Batches are listed one after another; one that fails says so, and the next is listed all the same. */
+/*
+ * Batches are listed one after another, each with its number; one that fails
+ * says so, and the next is listed all the same.
+ */
 function queue(files) {
     if (files.length === 0) return;
-    batch = batch.then(() => listFiles(files)).catch((error) => say(`The batch stopped: ${error.message || error}`));
+    const id = String(++batches);
+    document.body.dataset.queued = id;
+    batch = batch.then(() => listFiles(files))
+        .catch((error) => say(`The batch stopped: ${error.message || error}`))
+        .then(() => (document.body.dataset.listed = id));
 }
 
 function download(url, name) {
@@ -273,13 +350,18 @@ async function droppedFiles(transfer) {
     return files;
 }
 
+function chosen() {
+    const input = $('files');
+    queue([...input.files].map((file) => ({ file, folders: [] })));
+    // The same file chosen again is a new choice.
+    input.value = '';
+}
+
 say('Starting…');
 startWorker();
-$('files').addEventListener('change', (event) => {
-    queue([...event.target.files].map((file) => ({ file, folders: [] })));
-    // The same file chosen again is a new choice.
-    event.target.value = '';
-});
+$('files').addEventListener('change', chosen);
+// Files chosen while the page was still being read, before this script ran.
+chosen();
 $('form').addEventListener('change', () => queue(shown.files));
 $('all').addEventListener('click', () => downloadAll().catch((error) => say(`The zip could not be made: ${error.message || error}`)));
 document.addEventListener('dragover', (event) => {
@@ -290,5 +372,7 @@ document.addEventListener('dragleave', () => $('drop').classList.remove('over'))
 document.addEventListener('drop', (event) => {
     event.preventDefault();
     $('drop').classList.remove('over');
-    droppedFiles(event.dataTransfer).then(queue, (error) => say(`The drop could not be read: ${error.message || error}`));
+    // Chromium cannot read a dropped folder that holds a name that is not UTF-8.
+    const why = (error) => (error && error.name === 'EncodingError' ? ' (a name in it may hold bytes that are not UTF-8: rename it)' : '');
+    droppedFiles(event.dataTransfer).then(queue, (error) => say(`The drop could not be read: ${error.message || error}${why(error)}`));
 });

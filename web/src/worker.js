@@ -10,40 +10,14 @@
 const SHOWN_BYTES = 1 << 20;
 
 /*
- * While the page waits for its first file, the worker lists the example
- * program (put here by the build as base64) in both forms some hundred times,
- * and then converts it for each assembler as often: the engine then has the
- * module's hot code optimised before the first file, which it lists or
- * converts in one long call that would otherwise run unoptimised.  The page
- * is ready once the listing's code is.  A few conversions come first, so
- * that the engine starts optimising the conversion's code, which takes it
- * longest, while the listing's warm-up runs.
+ * The page is ready once the module is: nothing is run before the first
+ * file, so that a visit costs no more than the module's start.
  */
-const WARM_UP_RUNS = 200;
-
-function example() {
-    return Uint8Array.from(atob(EXAMPLE_PROGRAM), (c) => c.charCodeAt(0));
-}
-
-function warmUpListing(module) {
-    const file = example();
-    for (let i = 0; i < WARM_UP_RUNS; i++) listing(module, file);
-}
-
-function warmUpConversion(module, runs) {
-    const file = example();
-    for (const { name } of qm2txtLister.assemblersOf(module))
-        for (let i = 0; i < runs; i++) source(module, file, name, 'hello.asm');
-}
-
 const started = qm2txtLister.start(createQm2txtModule).then((module) => {
-    warmUpConversion(module, WARM_UP_RUNS / 10);
-    warmUpListing(module);
     self.postMessage({
         kind: 'ready', texts: qm2txtLister.messagesOf(module), assemblers: qm2txtLister.assemblersOf(module),
         maxInput: qm2txtLister.MAX_INPUT,
     });
-    warmUpConversion(module, WARM_UP_RUNS);
     return module;
 });
 
@@ -77,13 +51,37 @@ function listing(module, file) {
     };
 }
 
+/*
+ * The bytes as the listing's terminal form shows a file's own bytes: each
+ * that a terminal would act on (the C0 controls but tab, DEL, and every byte
+ * from 0x80) as \xNN, where the source keeps them, as in an INCLUDE's name;
+ * the line feeds stay.  With where each \xNN starts, as escapes() gives.
+ */
+function shownBytes(bytes) {
+    const parts = [];
+    const marks = [];
+    let at = 0;
+    let length = 0;
+    for (let i = 0; i < bytes.length; i++) {
+        const c = bytes[i];
+        if ((c >= 0x20 && c < 0x7f) || c === 0x09 || c === 0x0a) continue;
+        parts.push(ascii.decode(bytes.subarray(at, i)), `\\x${c.toString(16).toUpperCase().padStart(2, '0')}`);
+        length += i - at;
+        marks.push(length);
+        length += 4;
+        at = i + 1;
+    }
+    parts.push(ascii.decode(bytes.subarray(at)));
+    return { shown: parts.join(''), marks };
+}
+
 /* The source, and what was said of its lines as bytes with their index, which the page reads as it shows them. */
 function source(module, file, assembler, name) {
     const r = qm2txtLister.convertBytes(module, file, assembler, name);
     if (r.status === 1) return { status: 1, message: r.message, output: r.source };
     return {
         status: r.status, message: '', output: r.source, lines: r.lineCount, cut: r.source.length > SHOWN_BYTES,
-        shown: ascii.decode(r.source.subarray(0, SHOWN_BYTES)), marks: [], named: r.named,
+        ...shownBytes(r.source.subarray(0, SHOWN_BYTES)), named: r.named,
     };
 }
 
@@ -110,6 +108,16 @@ async function list({ id, bytes, form, name, folders }) {
     self.postMessage({ kind: 'listed', id, ...result }, moved(result));
 }
 
+/*
+ * Each entry is said to be made on Unix (3 in the version made by), as a
+ * plain file that all may read and its owner write: an archiver then takes
+ * its name as the bytes that it is, UTF-8 by the flag that the archive
+ * writer sets on a name beyond ASCII, where one made on MS-DOS would have it
+ * read in the code page of a DOS console.
+ */
+const MADE_ON_UNIX = 3;
+const PLAIN_FILE = 0o100644 * 0x10000;
+
 /* The archive, a file at a time, saying how far it has come. */
 function zip({ id, files }) {
     const parts = [];
@@ -119,7 +127,7 @@ function zip({ id, files }) {
         else parts.push(chunk);
     });
     for (const [done, { name, bytes }] of files.entries()) {
-        const entry = new fflate.ZipDeflate(name, { level: 6 });
+        const entry = Object.assign(new fflate.ZipDeflate(name, { level: 6 }), { os: MADE_ON_UNIX, attrs: PLAIN_FILE });
         archive.add(entry);
         entry.push(new Uint8Array(bytes), true);
         if (failure) throw failure;

@@ -83,6 +83,13 @@ export function writeAll(dir, files) {
     return paths;
 }
 
+/* Writes a file of one INCLUDE line for each name, with the fixture builder. */
+export function includer(path, ...names) {
+    const r = spawnSync(join(nativeBuild, 'tests', 'support', 'make_include'), [path, ...names]);
+    if (r.status !== 0) throw new Error(`make_include failed: ${r.stderr}`);
+    return path;
+}
+
 /* Generated programs of the benchmark's generator, the same for the same seed. */
 export function generated(dir, count, lines) {
     const files = [];

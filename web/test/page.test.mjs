@@ -3,13 +3,13 @@
 // every download compared byte for byte with the native program, refused
 // files, and no request beyond the page itself.
 import assert from 'node:assert/strict';
-import { copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { basename, join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { BROWSERS, installed } from './browsers.mjs';
-import { assemblers, byteFixtures, generated, native, nativeListing, nativeQm2asm, page, requireTool, root, scratch, sh, texts, writeAll } from './helpers.mjs';
+import { assemblers, byteFixtures, generated, includer, native, nativeListing, nativeQm2asm, page, requireTool, root, scratch, sh, texts, writeAll } from './helpers.mjs';
 
 const { unzipSync } = requireTool('fflate');
 
@@ -86,9 +86,7 @@ async function drop(tab, paths) {
 
 /* Lists the files through the page and checks what it shows and every download. */
 async function listAndCheck(tab, paths, give, downloads) {
-    const batches = Number(await tab.evaluate(() => document.body.dataset.listed || 0));
-    await give(tab, paths);
-    await tab.waitForFunction((n) => Number(document.body.dataset.listed || 0) > n, { timeout: 60000 }, batches);
+    await listed(tab, give, paths);
     const shown = await tab.$$eval('section.result', (sections) => sections.map((s) => ({
         file: s.dataset.file,
         message: s.querySelector('.message')?.textContent ?? null,
@@ -108,9 +106,9 @@ async function listAndCheck(tab, paths, give, downloads) {
     }
     await tab.click('#all');
     const zip = unzipSync(await downloaded(downloads, 'listings.zip'));
-    const listed = paths.filter((p) => !refused(p));
-    assert.deepEqual(Object.keys(zip).sort(), listed.map(listingName).sort());
-    for (const path of listed) assert.ok(Buffer.from(zip[listingName(path)]).equals(nativeListing(path)), path);
+    const kept = paths.filter((p) => !refused(p));
+    assert.deepEqual(Object.keys(zip).sort(), kept.map(listingName).sort());
+    for (const path of kept) assert.ok(Buffer.from(zip[listingName(path)]).equals(nativeListing(path)), path);
 }
 
 for (const browser of BROWSERS) {
@@ -151,6 +149,7 @@ for (const browser of BROWSERS) {
             mkdirSync(downloads);
             const instance = await browser.launch(browser.path, downloads);
             try {
+                await checkBeforeReady(instance);
                 const tab = await instance.newPage();
                 await tab.goto(pathToFileURL(alone).href);
                 await tab.waitForSelector('body[data-ready]', { timeout: 20000 });
@@ -160,6 +159,7 @@ for (const browser of BROWSERS) {
                 await checkEscapesOnly(tab);
                 await checkSafeEntries(tab, downloads);
                 await checkAssemblerForms(tab, downloads);
+                await checkBeyondAscii(tab, downloads);
                 await checkManyMessages(tab, downloads);
                 await checkPhone(tab);
             } finally {
@@ -170,17 +170,67 @@ for (const browser of BROWSERS) {
 }
 
 const visible = (tab, selector) => tab.$eval(selector, (e) => e.getClientRects().length > 0);
-const listedCount = (tab) => tab.evaluate(() => Number(document.body.dataset.listed || 0));
+
+/*
+ * Does what starts a batch and waits until the page has listed that batch:
+ * the page numbers its batches in the order queued (data-queued, the last
+ * one's), and lists them in that order (data-listed, the last one done), so
+ * the first queued after `start` is the one it started.
+ */
+async function batchOf(tab, start) {
+    const before = await tab.evaluate(() => Number(document.body.dataset.queued || 0));
+    await start();
+    await tab.waitForFunction((n) => Number(document.body.dataset.listed || 0) > n, { timeout: 60000 }, before);
+}
 
 /* Gives the files and waits until the page has listed them as one batch. */
-async function listed(tab, give, paths) {
-    const before = await listedCount(tab);
-    await give(tab, paths);
-    await tab.waitForFunction((n) => Number(document.body.dataset.listed || 0) > n, { timeout: 60000 }, before);
+function listed(tab, give, paths) {
+    return batchOf(tab, () => give(tab, paths));
+}
+
+/* Chooses the form in the menu and waits until the page has listed the files again in it. */
+function reformed(tab, form) {
+    return batchOf(tab, () => tab.select('#form', form));
 }
 
 function fixture(name) {
     return files.find((f) => basename(f) === name);
+}
+
+/*
+ * Files chosen while the lister starts wait for it, with a word on the page,
+ * and are listed once it is ready: the worker's messages are held back here
+ * until the files have been given.
+ */
+async function checkBeforeReady(instance) {
+    const tab = await instance.newPage();
+    await tab.evaluateOnNewDocument(() => {
+        const held = [];
+        let released = false;
+        window.Worker = class extends window.Worker {
+            set onmessage(handle) {
+                super.onmessage = (event) => (released ? handle(event) : held.push(() => handle(event)));
+            }
+        };
+        window.releaseWorker = () => {
+            released = true;
+            for (const handle of held.splice(0)) handle();
+        };
+    });
+    await tab.goto(pathToFileURL(alone).href);
+    const paths = [fixture('hello.qm'), fixture('not-qelmar2.qm')];
+    await batchOf(tab, async () => {
+        await choose(tab, paths);
+        await tab.waitForFunction(() => document.getElementById('status').textContent.startsWith('Starting: '), { timeout: 20000 });
+        assert.equal(await tab.$eval('body', (b) => b.dataset.ready ?? 'not ready'), 'not ready');
+        assert.equal(await tab.$eval('#status', (e) => e.textContent),
+            'Starting: your files will be listed as soon as the lister is ready.');
+        await tab.evaluate(() => window.releaseWorker());
+    });
+    const sections = await tab.$$eval('section.result', (all) => all.map((s) => [s.dataset.file, s.querySelector('.message')?.textContent ?? 'listed']));
+    assert.deepEqual(sections, [['hello.qm', 'listed'], ['not-qelmar2.qm', texts.notQelmar2File]]);
+    assert.equal(await tab.$eval('#status', (e) => e.textContent), `1 of 2 files listed; refused: not-qelmar2.qm (${texts.notQelmar2File})`);
+    await tab.close();
 }
 
 /* One status line, a line for a browser without scripts, and nothing of a batch before one. */
@@ -205,16 +255,24 @@ async function checkNoStaleZip(tab) {
 
 /* A file that cannot be read is "cannot read file" in its own section, and the batch and the next go on. */
 async function checkUnreadableFile(tab) {
+    // Chromium cannot read a file whose name is not UTF-8: it names it with U+FFFD and finds no such file.
+    const oddName = join(work.dir, 'odd-name', 'MY PROG \uFFFD.QM');
+    mkdirSync(join(work.dir, 'odd-name'), { recursive: true });
+    copyFileSync(fixture('hello.qm'), oddName);
     await tab.evaluate(() => {
         const read = Blob.prototype.arrayBuffer;
         Blob.prototype.arrayBuffer = function () {
             if (this.name === 'magic-only.qm') return Promise.reject(new DOMException('gone', 'NotReadableError'));
+            if (this.name?.includes('\uFFFD')) return Promise.reject(new DOMException('not found', 'NotFoundError'));
             return read.call(this);
         };
     });
-    await listed(tab, choose, [fixture('magic-only.qm'), fixture('hello.qm')]);
-    const sections = await tab.$$eval('section.result', (all) => all.map((s) => [s.dataset.file, s.querySelector('.message')?.textContent ?? 'listed']));
-    assert.deepEqual(sections, [['magic-only.qm', texts.cannotReadFile], ['hello.qm', 'listed']]);
+    await listed(tab, drop, [fixture('magic-only.qm'), oddName, fixture('hello.qm')]);
+    const sections = await tab.$$eval('section.result', (all) => all.map((s) => [s.dataset.file, s.querySelector('.message')?.textContent ?? 'listed', s.querySelector('.why')?.textContent ?? '']));
+    assert.deepEqual(sections.map(([file, message]) => [file, message]),
+        [['magic-only.qm', texts.cannotReadFile], [basename(oddName), texts.cannotReadFile], ['hello.qm', 'listed']]);
+    assert.equal(sections[0][2], '', 'no word on the name of a file whose name is UTF-8');
+    assert.match(sections[1][2], /its name holds bytes that are not UTF-8/);
     await listed(tab, choose, [fixture('hello.qm')]);
     assert.equal(await tab.$$eval('section.result', (all) => all.length), 1);
 }
@@ -247,6 +305,18 @@ async function checkSafeEntries(tab, downloads) {
     assert.deepEqual(Object.keys(zip).sort(), ['GAME.asm', 'bell_esc_.asm', 'evil.asm', 'game-2.asm']);
 }
 
+/* What native qm2asm said of the lines: [LINE, message] each, the message past "FILE:LINE: ". */
+const saidBy = (native) => native.err.toString().trim().split('\n').map((l) => l.match(/:(\d+): (.*)$/).slice(1));
+const isError = (message) => message.startsWith('error: ');
+
+/* The page's count of the named lines: a line with an error said of it is an error, one with warnings only a warning. */
+function namedNote(said) {
+    const lines = new Set(said.map(([line]) => line));
+    const errors = new Set(said.filter(([, message]) => isError(message)).map(([line]) => line));
+    const count = (n, what) => `${n} ${what}${n === 1 ? '' : 's'}`;
+    return `${lines.size} named: ${count(errors.size, 'error')}, ${count(lines.size - errors.size, 'warning')}`;
+}
+
 /* Written for an assembler: the native qm2asm's source, its named lines marked and counted, the zip of that form. */
 async function checkAssemblerForms(tab, downloads) {
     const hello = fixture('hello.qm');
@@ -257,13 +327,12 @@ async function checkAssemblerForms(tab, downloads) {
     assert.deepEqual(menu.map(([, text]) => text), ['as stored (qm2txt)', 'for pasmo', 'for z80asm', 'for GNU as']);
     for (const assembler of assemblers) {
         const native = sh('"$QM2ASM" "$ASM" "$IN"', { QM2ASM: nativeQm2asm, ASM: assembler, IN: hello });
-        const before = await listedCount(tab);
-        await tab.select('#form', assembler);
-        await tab.waitForFunction((n) => Number(document.body.dataset.listed || 0) > n, { timeout: 60000 }, before);
+        await reformed(tab, assembler);
         const named = await tab.$$eval('section.result pre mark.named', (all) => all.map((m) => [m.dataset.line, m.title]));
-        const said = native.err.toString().trim().split('\n').map((l) => l.match(/:(\d+): (.*)$/).slice(1));
+        const said = saidBy(native);
         assert.deepEqual(named, said, assembler);
-        assert.match(await tab.$eval('section.result .note', (e) => e.textContent), new RegExp(`, ${said.length} named$`));
+        assert.match(await tab.$eval('section.result .note', (e) => e.textContent), new RegExp(`, ${namedNote(said)}$`));
+        assert.equal(await tab.$eval('section.result details', (e) => e.open), said.some(([, m]) => isError(m)), 'the list open when a line has an error');
         await tab.click('section.result a.download');
         assert.ok((await downloaded(downloads, 'hello.asm')).equals(native.out), `the download for ${assembler}`);
         // What was said of the lines, beside the source, naming it as qm2asm -d names the written file.
@@ -278,7 +347,37 @@ async function checkAssemblerForms(tab, downloads) {
         // The batch's summary stays once the zip is made.
         assert.match(await tab.$eval('#status', (e) => e.textContent), /^1 of 1 file written for .*\. The zip of 2 files is made\.$/);
     }
-    await tab.select('#form', 'listing');
+    await reformed(tab, 'listing');
+}
+
+/*
+ * Names and bytes beyond ASCII: the assembler's form shows each byte from
+ * 0x80 as the listing form does, and Debian's unzip extracts the zip's names
+ * as they were given, UTF-8 and all.
+ */
+async function checkBeyondAscii(tab, downloads) {
+    const dir = `${downloads}-beyond-ascii`;
+    mkdirSync(join(dir, 'unzipped'), { recursive: true });
+    const path = includer(join(dir, 'Größe demo.qm'), 'Größe.qm');
+    await listed(tab, choose, [path]);
+    const firstLine = () => tab.$eval('section.result pre', (pre) => ({
+        text: pre.textContent.split('\n')[0], marks: [...pre.querySelectorAll('.ctl')].map((m) => m.textContent),
+    }));
+    const shown = { text: '\tINCLUDE\t"Gr\\xC3\\xB6\\xC3\\x9Fe.qm"', marks: ['\\xC3', '\\xB6', '\\xC3', '\\x9F'] };
+    assert.deepEqual(await firstLine(), shown, 'the listing form');
+    for (const assembler of assemblers) {
+        await reformed(tab, assembler);
+        assert.deepEqual(await firstLine(), shown, assembler);
+    }
+    await tab.click('#all');
+    writeFileSync(join(dir, 'sources.zip'), await downloaded(downloads, `${assemblers.at(-1)}-sources.zip`));
+    const unzipped = sh('cd "$DIR/unzipped" && unzip -q ../sources.zip', { DIR: dir });
+    assert.equal(unzipped.status, 0, unzipped.err.toString());
+    assert.deepEqual(readdirSync(join(dir, 'unzipped')).sort(), ['Größe demo.asm', 'Größe demo.asm.txt']);
+    const native = sh('"$QM2ASM" "$ASM" "$IN"', { QM2ASM: nativeQm2asm, ASM: assemblers.at(-1), IN: path });
+    assert.ok(readFileSync(join(dir, 'unzipped', 'Größe demo.asm')).equals(native.out));
+    assert.equal(statSync(join(dir, 'unzipped', 'Größe demo.asm')).mode & 0o777, 0o644);
+    await reformed(tab, 'listing');
 }
 
 /*
@@ -293,21 +392,25 @@ async function checkManyMessages(tab, downloads) {
     mkdirSync(join(work.dir, 'again'), { recursive: true });
     copyFileSync(big, again);
     await listed(tab, choose, [big]);
-    const before = await listedCount(tab);
-    await tab.select('#form', 'pasmo');
-    await tab.waitForFunction((n) => Number(document.body.dataset.listed || 0) > n, { timeout: 60000 }, before);
+    await reformed(tab, 'pasmo');
     await listed(tab, choose, [big, again]);
     const native = sh('"$QM2ASM" pasmo "$IN"', { QM2ASM: nativeQm2asm, IN: big });
-    const said = native.err.toString().trim().split('\n').map((l) => l.match(/:(\d+): (.*)$/).slice(1));
+    const said = saidBy(native);
     assert.ok(said.length > 1000, `${said.length} messages, more than the list shows`);
     const byLine = new Map();
     for (const [line, message] of said) byLine.set(line, [...(byLine.get(line) || []), message]);
     const first = 'section.result:nth-of-type(1)';
-    const marks = await tab.$$eval(`${first} pre mark.named`, (all) => all.map((m) => [m.dataset.line, m.title]));
-    assert.deepEqual(marks, [...byLine].map(([line, messages]) => [line, messages.join('\n')]));
-    assert.match(await tab.$eval(`${first} h2 .note`, (e) => e.textContent), new RegExp(`, ${byLine.size} named$`));
-    const items = await tab.$$eval(`${first} ol.named-lines li`, (all) => all.map((li) => li.textContent));
-    assert.deepEqual(items, said.slice(0, 1000).map(([line, message]) => `line ${line}: ${message}`));
+    const marks = await tab.$$eval(`${first} pre mark.named`, (all) => all.map((m) => [m.dataset.line, m.className, m.title]));
+    const kindOfLine = (messages) => (messages.some(isError) ? 'error' : 'warning');
+    assert.deepEqual(marks, [...byLine].map(([line, messages]) => [line, `named ${kindOfLine(messages)}`, messages.join('\n')]));
+    assert.ok(marks.some(([, kind]) => kind === 'named error') && marks.some(([, kind]) => kind === 'named warning'), 'both kinds');
+    assert.match(await tab.$eval(`${first} h2 .note`, (e) => e.textContent), new RegExp(`, ${namedNote(said)}$`));
+    const items = await tab.$$eval(`${first} ol.named-lines li`, (all) => all.map((li) => [li.className, li.querySelector('.kind').textContent, li.textContent]));
+    assert.deepEqual(items, said.slice(0, 1000).map(([line, message]) => {
+        const kind = isError(message) ? 'error' : 'warning';
+        return [kind, kind, `line ${line}: ${message}`];
+    }));
+    assert.equal(await tab.$eval(`${first} details`, (e) => e.open), true, 'the list of a source with errors is open');
     assert.equal(await tab.$eval(`${first} details p.note`, (e) => e.textContent),
         `The list shows the first 1000 of ${said.length} messages; the download of what was said holds all of them.`);
     const name = basename(big).replace(/\.qm$/, '');
@@ -316,7 +419,7 @@ async function checkManyMessages(tab, downloads) {
         const expected = native.err.toString().replaceAll(`${big}:`, `${download}:`);
         assert.equal((await downloaded(downloads, `${download}.txt`)).toString(), expected, download);
     }
-    await tab.select('#form', 'listing');
+    await reformed(tab, 'listing');
 }
 
 /* On a phone's width nothing sticks out of the column, and the listing shows that it scrolls sideways. */
