@@ -50,6 +50,16 @@ export interface Messages {
     namesMeet: string;
     cannotMakeFolder: string;
     cannotWriteFile: string;
+    isAFolder: string;
+    skipped: string;
+    leftFromEarlierRun: string;
+    noAssembler: string;
+    unknownAssemblerNamed: string;
+    unknownOption: string;
+    folderMissing: string;
+    filesMissing: string;
+    folderGivenTwice: string;
+    moreThanOneFile: string;
     usage: string;
     qm2asmUsage: string;
 }
