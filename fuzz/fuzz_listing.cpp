@@ -15,7 +15,7 @@
 
 #include "format/tokens.h"
 #include "listing/listing.h"
-#include "qm2asm/convert.h"
+#include "convert/convert.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "cli/platform.h"
 #include "cli/source.h"
 #include "messages/messages.h"
-#include "qm2asm/batch.h"
-#include "qm2asm/convert.h"
+#include "disk/batch.h"
+#include "convert/convert.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "fixture.h"
-#include "qm2asm/convert.h"
+#include "convert/convert.h"
 
 using namespace fx;
 

@@ -8,7 +8,7 @@
 
 #include "expected_texts.h"
 #include "messages/messages.h"
-#include "qm2asm/target.h"
+#include "convert/target.h"
 
 using namespace fx;
 

@@ -19,8 +19,8 @@
 
 #include "listing/listing.h"
 #include "messages/messages.h"
-#include "qm2asm/batch.h"
-#include "qm2asm/convert.h"
+#include "disk/batch.h"
+#include "convert/convert.h"
 
 namespace {
 

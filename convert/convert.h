@@ -1,5 +1,5 @@
-#ifndef QM2TXT_QM2ASM_CONVERT_H
-#define QM2TXT_QM2ASM_CONVERT_H
+#ifndef QM2TXT_CONVERT_CONVERT_H
+#define QM2TXT_CONVERT_CONVERT_H
 
 /*
  * Writes a tokenised file as source for another assembler: the listing's
@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "format/image.h"
-#include "qm2asm/batch.h"
-#include "qm2asm/expression.h"
-#include "qm2asm/target.h"
+#include "disk/batch.h"
+#include "convert/expression.h"
+#include "convert/target.h"
 
 enum class convert_status { certain, named, not_qelmar2, output_failed };
 

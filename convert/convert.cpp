@@ -1,4 +1,4 @@
-#include "qm2asm/convert.h"
+#include "convert/convert.h"
 
 #include <algorithm>
 #include <charconv>
@@ -11,7 +11,7 @@
 #include "format/statement.h"
 #include "format/stream.h"
 #include "format/tokens.h"
-#include "qm2asm/expression.h"
+#include "convert/expression.h"
 
 namespace {
 
