@@ -15,9 +15,9 @@
 #include "cli/exits.h"
 #include "cli/platform.h"
 #include "cli/source.h"
-#include "messages/messages.h"
-#include "disk/batch.h"
 #include "convert/convert.h"
+#include "disk/batch.h"
+#include "messages/messages.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ int convert_to_output(const target &t, const char *name) {
      */
     static char said[16 * 1024];
     std::setvbuf(stderr, said, _IOFBF, sizeof said);
-    diagnostics d{stderr, name == nullptr ? "<stdin>" : name};
+    diagnostics d{name == nullptr ? "<stdin>" : name, write_diagnostics, stderr};
     convert_status status = convert_file(file.bytes, file.size, t, stdout, d);
     if (status == convert_status::not_qelmar2)
         fail_with_usage(message::not_qelmar2_file);
@@ -114,7 +114,7 @@ void write_source(batch &b, batch_file &f, const loaded_file &file, const target
     std::string temporary, said;
     std::FILE *out = create_temporary(path, &temporary);
     bool written = false;
-    diagnostics d{nullptr, path.c_str(), &said};
+    diagnostics d{path.c_str(), append_diagnostics, &said};
     if (out != nullptr) {
         std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
         written = convert_file(file.bytes, file.size, t, out, d, &includes) !=

@@ -3,8 +3,8 @@
 #include <cctype>
 #include <sstream>
 
-#include "fixture.h"
 #include "convert/convert.h"
+#include "fixture.h"
 
 using namespace fx;
 
@@ -248,7 +248,7 @@ TEST(Convert, WhatTheWholeFileAndItsRunShow) {
     std::string source;
     std::string said = written_by([&](std::FILE *err) {
         source = written_by([&](std::FILE *out) {
-            diagnostics d{err, "out/MAIN.asm"};
+            diagnostics d{"out/MAIN.asm", write_diagnostics, err};
             EXPECT_EQ(convert_file(file.data(), file.size(), targets[0], out, d, &includes),
                       convert_status::named);
             EXPECT_EQ(d.lines_named, 4u);
@@ -297,7 +297,7 @@ TEST(Convert, ValuesThatTheFilesEquLinesGive) {
     bytes file = f.file();
     std::string said = written_by([&](std::FILE *err) {
         std::string source = written_by([&](std::FILE *out) {
-            diagnostics d{err, "f.qm"};
+            diagnostics d{"f.qm", write_diagnostics, err};
             convert_file(file.data(), file.size(), targets[1], out, d);
         });
         /* A symbol whose EQU comes later is written as its value, which every target takes. */
