@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "format/statement.h"
 #include "convert/line_text.h"
 #include "convert/target.h"
+#include "format/statement.h"
 
 /* A run of tokens held elsewhere: all of a vector's, or an operand's among a statement's. */
 struct token_span {

@@ -31,9 +31,8 @@ struct message_record {
 
 /*
  * What is said of the lines of a block, their messages one after another in
- * one buffer kept from block to block: a quarter of a file's lines may be
- * named, and a string of its own for each message costs more than the rest
- * of its making.
+ * one buffer kept from block to block, so that a message is no allocation of
+ * its own: a quarter of a file's lines may be named.
  */
 struct line_messages {
     line_text text;

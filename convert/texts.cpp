@@ -6,8 +6,8 @@ namespace {
 
 /*
  * The keywords' texts with their lengths, measured once: a mnemonic is on
- * most lines and a register in most operands, and measuring each text as it
- * is written costs more than its copy.
+ * most lines and a register in most operands, so no text is measured again
+ * as it is written.
  */
 struct keyword_texts {
     std::string_view mnemonic[256];

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "convert/target.h"
 #include "expected_texts.h"
 #include "messages/messages.h"
-#include "convert/target.h"
 
 using namespace fx;
 

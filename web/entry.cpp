@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -146,45 +147,44 @@ struct said_records {
     std::vector<std::uint32_t> lines, kinds, name_ends, starts, ends;
 };
 
-said_records said;
+said_records named_records;
 /* The records as JavaScript reads them, made when it asks: each of the five runs in turn. */
 std::vector<std::uint32_t> said_index;
-line_text said_block;
+line_text named_text;
 
 std::uint32_t at_said(std::size_t offset) {
     return static_cast<std::uint32_t>(outputs[1].size + offset);
 }
 
-/* The receiver of the records: the bytes to the second output, the places to `said`. */
+/* The receiver of the records: their text to the second output, their places to named_records. */
 bool keep_records(void *, const diagnostic *records, std::size_t count) {
-    said_block.size = 0;
+    named_text.size = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t from = said_block.size;
-        const std::size_t kind_at = append_diagnostic(records[i], said_block);
-        said.lines.push_back(static_cast<std::uint32_t>(records[i].line));
-        said.kinds.push_back(records[i].kind == diagnostic_kind::error ? 1 : 0);
-        said.name_ends.push_back(at_said(from + records[i].file.size()));
-        said.starts.push_back(at_said(kind_at));
-        said.ends.push_back(at_said(said_block.size - 1));
+        const std::size_t from = named_text.size;
+        const std::size_t kind_at = append_diagnostic(records[i], named_text);
+        named_records.lines.push_back(static_cast<std::uint32_t>(records[i].line));
+        named_records.kinds.push_back(records[i].kind == diagnostic_kind::error ? 1 : 0);
+        named_records.name_ends.push_back(at_said(from + records[i].file.size()));
+        named_records.starts.push_back(at_said(kind_at));
+        named_records.ends.push_back(at_said(named_text.size - 1));
     }
-    return append(&outputs[1], said_block.bytes.data(), said_block.size) ==
-           static_cast<ssize_t>(said_block.size);
+    return append(&outputs[1], named_text.bytes.data(), named_text.size) ==
+           static_cast<ssize_t>(named_text.size);
 }
 
 void release_records() {
-    for (std::vector<std::uint32_t> *run :
-         {&said.lines, &said.kinds, &said.name_ends, &said.starts, &said.ends, &said_index})
-        std::vector<std::uint32_t>().swap(*run);
-    std::vector<char>().swap(said_block.bytes);
-    said_block.size = 0;
+    named_records = said_records{};
+    std::vector<std::uint32_t>().swap(said_index);
+    named_text = line_text{};
 }
 
 std::size_t index_said() {
+    const said_records &r = named_records;
     said_index.clear();
     for (const std::vector<std::uint32_t> *run :
-         {&said.lines, &said.kinds, &said.name_ends, &said.starts, &said.ends})
+         {&r.lines, &r.kinds, &r.name_ends, &r.starts, &r.ends})
         said_index.insert(said_index.end(), run->begin(), run->end());
-    return said.lines.size();
+    return r.lines.size();
 }
 
 char listing_buffer[64 * 1024];
