@@ -7,7 +7,9 @@
  */
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "format/unlocked_stdio.h"
 
@@ -47,6 +49,23 @@ struct sink {
 /* The C0 controls but TAB, DEL, and every byte from 0x80 (C1 controls and UTF-8 parts). */
 inline bool acts_on_terminal(unsigned c) {
     return (c < 0x20 && c != '\t') || c >= 0x7F;
+}
+
+/*
+ * Whether acts_on_terminal holds for one of the eight bytes at `bytes`, all
+ * eight tested at once, for a long run of plain text.  Each byte is tested in
+ * its own eight bits, its low seven bits apart from its high bit, so that no
+ * sum carries into the next byte.
+ */
+inline bool holds_acting_byte(const char *bytes) {
+    constexpr std::uint64_t ONES = 0x0101010101010101, HIGHS = ONES * 0x80, LOWS = ONES * 0x7F;
+    std::uint64_t w = 0;
+    std::memcpy(&w, bytes, 8);
+    const std::uint64_t low = w & LOWS;
+    const std::uint64_t from_space = (low + ONES * 0x60) & HIGHS;
+    const std::uint64_t delete_char = (low + ONES) & HIGHS;
+    const std::uint64_t tab = ~((low ^ ONES * '\t') + LOWS) & HIGHS;
+    return ((w & HIGHS) | delete_char | (~from_space & ~tab & HIGHS)) != 0;
 }
 
 /* Passes c to put, or \xNN in its place where a terminal would act on it. */

@@ -13,9 +13,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "convert/convert.h"
 #include "format/tokens.h"
 #include "listing/listing.h"
-#include "qm2asm/convert.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (status == list_status::not_qelmar2 || (out == null_device && status != list_status::listed))
         __builtin_trap();
     std::clearerr(out);
-    diagnostics d{null_device, "fuzz"};
+    diagnostics d{"fuzz", write_diagnostics, null_device};
     convert_status converted =
         convert_file(file.data(), file.size(), targets()[size % targets().size()], out, d);
     if (converted == convert_status::not_qelmar2 ||

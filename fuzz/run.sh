@@ -35,4 +35,4 @@ cmake --preset coverage >/dev/null && cmake --build --preset coverage >/dev/null
 rm -f "$work"/*.profraw
 LLVM_PROFILE_FILE="$work/%p.profraw" "$covered" -runs=0 "$work/corpus" 2>/dev/null
 llvm-profdata merge -sparse "$work"/*.profraw -o "$work/fuzz.profdata"
-llvm-cov report "$covered" -instr-profile="$work/fuzz.profdata" format/ listing/ qm2asm/
+llvm-cov report "$covered" -instr-profile="$work/fuzz.profdata" format/ listing/ convert/ disk/

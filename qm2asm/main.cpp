@@ -16,9 +16,9 @@
 #include "cli/exits.h"
 #include "cli/platform.h"
 #include "cli/source.h"
+#include "convert/convert.h"
+#include "disk/batch.h"
 #include "messages/messages.h"
-#include "qm2asm/batch.h"
-#include "qm2asm/convert.h"
 
 namespace {
 
@@ -138,7 +138,7 @@ int convert_to_output(const target &t, const char *name) {
      */
     static char said[16 * 1024];
     std::setvbuf(stderr, said, _IOFBF, sizeof said);
-    diagnostics d{stderr, name == nullptr ? "<stdin>" : name};
+    diagnostics d{name == nullptr ? "<stdin>" : name, write_diagnostics, stderr};
     convert_status status = convert_file(file.bytes, file.size, t, stdout, d);
     if (status == convert_status::not_qelmar2)
         fail_with_usage(message_text(message::not_qelmar2_file));
@@ -217,7 +217,7 @@ void write_source(batch &b, batch_file &f, const loaded_file &file, const target
                   const include_names &includes) {
     const std::string path = written_path(b, f);
     std::string said;
-    diagnostics d{nullptr, path.c_str(), &said};
+    diagnostics d{path.c_str(), append_diagnostics, &said};
     const int error = write_whole(path, file, t, d, includes);
     if (error != 0)
         return refuse(f, message::cannot_write_file, path,

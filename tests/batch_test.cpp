@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "qm2asm/batch.h"
+#include "disk/batch.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/convert.h"
 #include "fixture.h"
-#include "qm2asm/convert.h"
 
 using namespace fx;
 
@@ -242,7 +242,7 @@ TEST(Convert, WhatTheWholeFileAndItsRunShow) {
     std::string source;
     std::string said = written_by([&](std::FILE *err) {
         source = written_by([&](std::FILE *out) {
-            diagnostics d{err, "out/MAIN.asm"};
+            diagnostics d{"out/MAIN.asm", write_diagnostics, err};
             EXPECT_EQ(
                 convert_file(file.data(), file.size(), *find_target("pasmo"), out, d, &includes),
                 convert_status::named);
@@ -292,7 +292,7 @@ TEST(Convert, ValuesThatTheFilesEquLinesGive) {
     bytes file = f.file();
     std::string said = written_by([&](std::FILE *err) {
         std::string source = written_by([&](std::FILE *out) {
-            diagnostics d{err, "f.qm"};
+            diagnostics d{"f.qm", write_diagnostics, err};
             convert_file(file.data(), file.size(), *find_target("z80asm"), out, d);
         });
         /* A symbol whose EQU comes later is written as its value, which every target takes. */

@@ -2,6 +2,7 @@
 
 #include "fixture.h"
 #include "format/image.h"
+#include "format/stream.h"
 #include "format/tokens.h"
 
 using namespace fx;
@@ -95,6 +96,28 @@ TEST(Tables, BoundaryTexts) {
         SCOPED_TRACE(c.token);
         EXPECT_STREQ(c.table(c.token), c.text);
     }
+}
+
+/*
+ * The eight-byte scan agrees with acts_on_terminal for every byte value in
+ * every place of the word, its seven neighbours plain bytes that vary from
+ * case to case, so that no neighbour's sum may carry into the byte tested.
+ */
+TEST(Terminal, TheEightByteScanAgreesWithTheOneByteTest) {
+    std::vector<char> plain;
+    for (unsigned c = 0; c < 256; ++c)
+        if (!acts_on_terminal(c))
+            plain.push_back(static_cast<char>(c));
+    ASSERT_EQ(plain.size(), 96u);
+    for (std::size_t at = 0; at < 8; ++at)
+        for (unsigned c = 0; c < 256; ++c) {
+            char word[8];
+            for (std::size_t j = 0; j < 8; ++j)
+                word[j] = plain[(c + 37 * j) % plain.size()];
+            word[at] = static_cast<char>(c);
+            SCOPED_TRACE(testing::Message() << "byte " << c << " at " << at);
+            EXPECT_EQ(holds_acting_byte(word), acts_on_terminal(c));
+        }
 }
 
 } // namespace

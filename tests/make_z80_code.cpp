@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "qm2asm/batch.h"
+#include "disk/batch.h"
 #include "z80/program.h"
 
 namespace {

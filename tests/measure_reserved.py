@@ -8,7 +8,7 @@ has) is tried as a symbol defined by EQU before its use and after it, and as
 a label before and after, in lines of every kind of operand.  A candidate is
 reserved where any of them is refused or gives other code than the name's
 value.  The check then compares the words measured with the table in
-qm2asm/target.cpp (tests/print_reserved), compared without regard to case, and
+convert/target.cpp (tests/print_reserved), compared without regard to case, and
 checks that the assembler tells names apart by their case, as qelmar2 does.
 
 Usage: tests/measure_reserved.py BUILD ASSEMBLER   (one of qm2asm --list-targets)

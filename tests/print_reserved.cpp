@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-#include "qm2asm/target.h"
+#include "convert/target.h"
 
 int main(int argc, char **argv) {
     const target *t = argc == 2 ? find_target(argv[1]) : nullptr;

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "convert/target.h"
 #include "expected_texts.h"
 #include "messages/messages.h"
-#include "qm2asm/target.h"
 
 using namespace fx;
 

@@ -76,7 +76,7 @@ coded code_of(const std::string &line) {
     image_of(file.data(), file.size(), &image);
     statement_tokens s;
     read_statement(image, 0, s);
-    if (is_data_directive(s.mnemonic))
+    if (is_data_statement(s.mnemonic))
         return data_code(s, image);
     EXPECT_LE(s.operands.size(), 2u) << line;
     operand o[2] = {{operand_kind::none, 0}, {operand_kind::none, 0}};

@@ -12,15 +12,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include <emscripten/emscripten.h>
 
+#include "convert/convert.h"
+#include "disk/batch.h"
 #include "listing/listing.h"
 #include "messages/messages.h"
-#include "qm2asm/batch.h"
-#include "qm2asm/convert.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ struct growing_buffer {
     std::size_t lines;
 };
 
-/* The listing or the source, and the lines that qm2asm names. */
+/* The listing or the source, and the lines that qm2asm names, as FILE:LINE: message. */
 growing_buffer outputs[2];
 
 void release(growing_buffer &b) {
@@ -88,16 +89,6 @@ std::size_t line_ends(const char *bytes, std::size_t count) {
     for (; i < count; ++i)
         lines += bytes[i] == '\n';
     return lines;
-}
-
-/* The first line feed from `at`, or `end`. */
-std::size_t next_feed(const char *bytes, std::size_t at, std::size_t end) {
-    for (; at + 8 <= end; at += 8)
-        if (const std::uint64_t feeds = feeds_in(bytes + at))
-            return at + static_cast<std::size_t>(__builtin_ctzll(feeds)) / 8;
-    while (at < end && bytes[at] != '\n')
-        ++at;
-    return at;
 }
 
 /* Keeps what fits under the limit; a write past it fails, which ends the listing there. */
@@ -147,77 +138,76 @@ bool closed(std::FILE *out) {
 }
 
 /*
- * Where each named line's number and message are, made when the page asks:
- * every line's number, then every message's first byte, then the byte past
- * each, in the named lines' buffer.  A line that does not read "LINE: "
- * past FILE and its colon (said_prefix bytes) has number 0, and all that
- * follows FILE as its message.
+ * What the conversion said of the lines, as records: each one's line, its
+ * kind (0 a warning, 1 an error), and where it stands in the named lines'
+ * bytes, which hold it as FILE:LINE: kind: message and a newline: the byte
+ * past FILE, the first of its kind, and its newline.
  */
+struct said_records {
+    std::vector<std::uint32_t> lines, kinds, name_ends, starts, ends;
+};
+
+said_records named_records;
+/* The records as JavaScript reads them, made when it asks: each of the five runs in turn. */
 std::vector<std::uint32_t> said_index;
-std::size_t said_prefix;
+line_text named_text;
 
-std::size_t line_count(const growing_buffer &b) {
-    const bool open_last = b.size > 0 && b.data[b.size - 1] != '\n';
-    return line_ends(b.data, b.size) + (open_last ? 1 : 0);
+std::uint32_t at_said(std::size_t offset) {
+    return static_cast<std::uint32_t>(outputs[1].size + offset);
 }
 
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-/* The number at `at`, of at most ten digits; `at` moves past them. */
-std::uint64_t line_number(const char *bytes, std::size_t end, std::size_t &at) {
-    std::uint64_t n = 0;
-    for (const std::size_t last = std::min(end, at + 10); at < last && is_digit(bytes[at]); ++at)
-        n = n * 10 + static_cast<std::uint64_t>(bytes[at] - '0');
-    return n;
-}
-
-/* Whether "LINE: " stands from `rest` to `at`, LINE's number fitting the index. */
-bool numbered(const char *bytes, std::size_t end, std::size_t rest, std::size_t at,
-              std::uint64_t n) {
-    return at > rest && at + 2 <= end && bytes[at] == ':' && bytes[at + 1] == ' ' &&
-           n <= UINT32_MAX;
-}
-
-std::size_t index_said(const growing_buffer &b) {
-    const std::size_t count = line_count(b);
-    said_index.assign(3 * count, 0);
-    std::size_t at = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-        const std::size_t end = next_feed(b.data, at, b.size);
-        const std::size_t rest = std::min(at + said_prefix, end);
-        std::size_t i = rest;
-        const std::uint64_t n = line_number(b.data, end, i);
-        const bool has_number = numbered(b.data, end, rest, i, n);
-        said_index[k] = has_number ? static_cast<std::uint32_t>(n) : 0;
-        said_index[count + k] = static_cast<std::uint32_t>(has_number ? i + 2 : rest);
-        said_index[2 * count + k] = static_cast<std::uint32_t>(end);
-        at = end + 1;
+/* The receiver of the records: their text to the second output, their places to named_records. */
+bool keep_records(void *, const diagnostic *records, std::size_t count) {
+    named_text.size = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t from = named_text.size;
+        const std::size_t kind_at = append_diagnostic(records[i], named_text);
+        named_records.lines.push_back(static_cast<std::uint32_t>(records[i].line));
+        named_records.kinds.push_back(records[i].kind == diagnostic_kind::error ? 1 : 0);
+        named_records.name_ends.push_back(at_said(from + records[i].file.size()));
+        named_records.starts.push_back(at_said(kind_at));
+        named_records.ends.push_back(at_said(named_text.size - 1));
     }
-    return count;
+    return append(&outputs[1], named_text.bytes.data(), named_text.size) ==
+           static_cast<ssize_t>(named_text.size);
+}
+
+void release_records() {
+    named_records = said_records{};
+    std::vector<std::uint32_t>().swap(said_index);
+    named_text = line_text{};
+}
+
+std::size_t index_said() {
+    const said_records &r = named_records;
+    said_index.clear();
+    for (const std::vector<std::uint32_t> *run :
+         {&r.lines, &r.kinds, &r.name_ends, &r.starts, &r.ends})
+        said_index.insert(said_index.end(), run->begin(), run->end());
+    return r.lines.size();
 }
 
 char listing_buffer[64 * 1024];
-char findings_buffer[4 * 1024];
 
 /*
  * Converts into the two outputs, the source and the named lines, which name
- * the file as d.file_name; a failure to write either is output_failed.
+ * the file as file_name, and counts the named lines and those with an error;
+ * a failure to write either is output_failed.
  */
 convert_status converted(const unsigned char *file, std::size_t size, const target &t,
-                         diagnostics &d, const include_names *includes) {
+                         const char *file_name, const include_names *includes,
+                         std::size_t *lines_named, std::size_t *lines_with_errors = nullptr) {
     std::FILE *out =
         open_buffer(outputs[0], expected_listing(size), listing_buffer, sizeof listing_buffer);
-    std::FILE *err = open_buffer(outputs[1], 4096, findings_buffer, sizeof findings_buffer);
+    diagnostics d{file_name, keep_records, nullptr};
     convert_status status = convert_status::output_failed;
-    d.err = err;
-    if (out != nullptr && err != nullptr)
+    if (out != nullptr)
         status = convert_file(file, size, t, out, d, includes);
-    const bool source_written = out != nullptr && closed(out);
-    const bool named_written = err != nullptr && closed(err);
-    if (!(source_written && named_written) && status != convert_status::not_qelmar2)
+    if (!(out != nullptr && closed(out)) && status != convert_status::not_qelmar2)
         status = convert_status::output_failed;
+    *lines_named = d.lines_named;
+    if (lines_with_errors != nullptr)
+        *lines_with_errors = d.lines_with_errors;
     return status;
 }
 
@@ -272,7 +262,7 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void qm2txt_release() {
     for (growing_buffer &b : outputs)
         release(b);
-    std::vector<std::uint32_t>().swap(said_index);
+    release_records();
 }
 
 /*
@@ -298,9 +288,10 @@ EMSCRIPTEN_KEEPALIVE int qm2txt_list(const unsigned char *file, std::size_t size
 
 /*
  * Converts the file's bytes to source for the assembler named; the lines
- * named go to the second output as FILE:LINE: message, with the name given.
- * Returns the convert_status as a number (0 certain, 1 named, 2 not a qelmar2
- * file, 3 the output could not be written), or -1 for an unknown assembler.
+ * named go to the second output as FILE:LINE: message, with the name given,
+ * and their records to the index.  Returns the convert_status as a number (0
+ * certain, 1 named, 2 not a qelmar2 file, 3 the output could not be
+ * written), or -1 for an unknown assembler.
  */
 EMSCRIPTEN_KEEPALIVE int qm2txt_convert(const unsigned char *file, std::size_t size,
                                         const char *assembler, const char *file_name) {
@@ -308,17 +299,18 @@ EMSCRIPTEN_KEEPALIVE int qm2txt_convert(const unsigned char *file, std::size_t s
     const target *t = find_target(assembler);
     if (t == nullptr)
         return -1;
-    diagnostics d{nullptr, file_name};
-    said_prefix = std::strlen(file_name) + 1;
-    return static_cast<int>(converted(file, size, *t, d, nullptr));
+    std::size_t lines_named = 0;
+    return static_cast<int>(converted(file, size, *t, file_name, nullptr, &lines_named));
 }
 
 /*
- * Indexes the named lines of the last conversion; returns their count, and
- * the index is at qm2txt_said_index() until the next release.
+ * The records of what the last conversion said; returns their count, and
+ * the records are at qm2txt_said_index() until the next release, each of
+ * their five runs of that many numbers in turn: the lines, the kinds, the
+ * ends of FILE, the starts of the kinds and the newlines.
  */
 EMSCRIPTEN_KEEPALIVE std::size_t qm2txt_index_said() {
-    return index_said(outputs[1]);
+    return index_said();
 }
 
 EMSCRIPTEN_KEEPALIVE const std::uint32_t *qm2txt_said_index() {
@@ -481,11 +473,8 @@ EMSCRIPTEN_KEEPALIVE int qm2txt_batch_convert(int i, const unsigned char *file, 
         return -1;
     const include_names includes = includes_of(settled_run());
     const std::string path = written_path(run, *f);
-    diagnostics d{nullptr, path.c_str()};
-    const convert_status status = converted(file, size, *t, d, &includes);
-    f->named_lines = d.lines_named;
-    f->error_lines = d.lines_with_errors;
-    return static_cast<int>(status);
+    return static_cast<int>(converted(file, size, *t, path.c_str(), &includes, &f->named_lines,
+                                      &f->error_lines));
 }
 
 EMSCRIPTEN_KEEPALIVE const char *qm2txt_batch_summary() {

@@ -233,7 +233,7 @@ encode_error byte_item(const data_item &item, std::vector<unsigned char> &out) {
 
 } // namespace
 
-bool is_data_directive(unsigned mnemonic) {
+bool is_data_statement(unsigned mnemonic) {
     return mnemonic == MN_DB || mnemonic == MN_DEFB || mnemonic == MN_DM || mnemonic == MN_DEFM ||
            is_words(mnemonic) || is_space(mnemonic);
 }

@@ -60,7 +60,7 @@ struct data_item {
 };
 
 /* Whether the mnemonic is a directive that lays down bytes: DB DW DS DM and their DEF forms. */
-bool is_data_directive(unsigned mnemonic);
+bool is_data_statement(unsigned mnemonic);
 
 /*
  * The size of the directive's bytes, and whether it is known: DS's size is

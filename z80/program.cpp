@@ -97,7 +97,7 @@ void classify(run &r, run_record &rec) {
         take_value(rec, record_kind::org);
     } else if (is_space(s.mnemonic)) {
         take_value(rec, record_kind::space);
-    } else if (is_data_directive(s.mnemonic)) {
+    } else if (is_data_statement(s.mnemonic)) {
         rec.kind = record_kind::data;
         std::vector<data_item> items = unvalued_items(image, s);
         data_size(s.mnemonic, items.data(), items.size(), &rec.size);

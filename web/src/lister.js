@@ -136,37 +136,6 @@
         return { status: 1, listing, message: textAt(module, module._qm2txt_status_message(status)), lines, cut };
     }
 
-    /*
-     * One named line, from `rest` past its "FILE:" to `end`: "LINE: message".
-     * The number is read digit by digit, without a string of its own, which
-     * for many thousand lines costs more than the rest of their reading.
-     */
-    function namedLine(text, rest, end) {
-        let i = rest;
-        let line = 0;
-        for (let c = text.charCodeAt(i); i < end && i - rest < 15 && c >= 48 && c <= 57; c = text.charCodeAt(++i))
-            line = line * 10 + (c - 48);
-        if (i > rest && i + 2 <= end && text.charCodeAt(i) === 58 && text.charCodeAt(i + 1) === 32)
-            return { line, message: text.slice(i + 2, end) };
-        const found = text.indexOf(': ', rest);
-        const colon = found >= 0 && found + 2 <= end ? found : -1;
-        return {
-            line: Number(text.slice(rest, colon >= 0 ? colon : end - 1)),
-            message: text.slice(colon >= 0 ? colon + 2 : rest + 1, end),
-        };
-    }
-
-    /* The named lines, FILE:LINE: message each, as records, read in place. */
-    function namedLines(text, fileName) {
-        const lines = [];
-        for (let at = 0, end = 0; at < text.length; at = end + 1) {
-            end = text.indexOf('\n', at);
-            if (end < 0) end = text.length;
-            if (end > at) lines.push(namedLine(text, Math.min(at + fileName.length + 1, end), end));
-        }
-        return lines;
-    }
-
     /* Whether the core writes for the assembler of that name. */
     function knowsAssembler(module, assembler) {
         const name = textIn(module, assembler);
@@ -184,11 +153,16 @@
      * the same as records of line number and message (`lines`).
      */
     function convertWith(module, bytes, assembler, fileName) {
-        // The named lines are read where the module wrote them, without a copy of their bytes.
-        const r = converted(module, bytes, assembler, fileName, (said) => new TextDecoder().decode(said));
+        const r = converted(module, bytes, assembler, fileName);
         if (r.status === 1) return { ...r, named: '', lines: [] };
         const { said, ...rest } = r;
-        return withRecords({ ...rest, named: said }, () => namedLines(said, fileName));
+        return withRecords({ ...rest, named: new TextDecoder().decode(said.said) }, () => recordsOf(said));
+    }
+
+    /* The records of what was said, { line, message } each, the message with its kind first. */
+    function recordsOf(index) {
+        const decoder = new TextDecoder();
+        return Array.from(index.lines, (line, k) => ({ line, message: decoder.decode(index.said.subarray(index.starts[k], index.ends[k])) }));
     }
 
     /*
@@ -207,35 +181,34 @@
     }
 
     /*
-     * The same, with what was said of the lines as its bytes, indexed, for a
-     * caller that reads only some of them: `named` holds the bytes (`said`)
-     * and `name`, and each said line's number (`lines`) and where its
-     * message starts and ends (`starts`, `ends`), in the order said.  A line
-     * that does not read "LINE: message" past the name has number 0.
+     * The same, with what was said of the lines as its bytes and the core's
+     * records of it, for a caller that reads only some of them: `named`
+     * holds the bytes (`said`) and `name`, and for each record, in the order
+     * said, its line (`lines`), its kind (`kinds`, 1 for an error), and in
+     * the bytes the end of its FILE (`nameEnds`), the start of its kind
+     * (`starts`) and its newline (`ends`).
      */
     function convertBytes(module, bytes, assembler, fileName) {
-        const r = converted(module, bytes, assembler, fileName, (said) => indexed(module, said.slice(), fileName));
-        const { said: named, ...rest } = r;
+        const { said: named, ...rest } = converted(module, bytes, assembler, fileName);
         return { ...rest, named: named || saidIndex(new Uint8Array(0), fileName, new Uint32Array(0), 0) };
     }
 
-    /* The module's index of the bytes, copied out: it is taken afresh, as making it may have grown the memory. */
-    function indexed(module, said, name) {
+    /* What the last conversion said, its bytes and records copied out before the module releases them. */
+    function takeSaid(module, name) {
         const count = unsigned(module._qm2txt_index_said());
+        // Memory may have grown while the records were gathered, so the views are taken afresh here.
         const at = unsigned(module._qm2txt_said_index()) / 4;
-        return saidIndex(said, name, module.HEAPU32.slice(at, at + 3 * count), count);
+        return saidIndex(output(module, 1), name, module.HEAPU32.slice(at, at + 5 * count), count);
     }
 
-    /* The index's three runs of `count` numbers each: the lines, the messages' starts and their ends. */
+    /* The records' five runs of `count` numbers each. */
     function saidIndex(said, name, index, count) {
-        return {
-            said, name, lines: index.subarray(0, count), starts: index.subarray(count, 2 * count),
-            ends: index.subarray(2 * count),
-        };
+        const run = (k) => index.subarray(k * count, (k + 1) * count);
+        return { said, name, lines: run(0), kinds: run(1), nameEnds: run(2), starts: run(3), ends: run(4) };
     }
 
-    /* The conversion, with `read` taking what was said from the module's memory before it is released. */
-    function converted(module, bytes, assembler, fileName, read) {
+    /* The conversion, with what was said of it (`said`, as takeSaid gives it). */
+    function converted(module, bytes, assembler, fileName) {
         const texts = messagesOf(module);
         const CONVERT = statusesOf(module).convert;
         const failed = (message) => ({ status: 1, source: new Uint8Array(0), message });
@@ -250,8 +223,7 @@
         for (const at of [input, ...names]) module._free(at);
         const lines = unsigned(module._qm2txt_output_lines());
         const source = output(module, 0);
-        const saidAt = unsigned(module._qm2txt_output(1));
-        const said = read(module.HEAPU8.subarray(saidAt, saidAt + unsigned(module._qm2txt_output_size(1))));
+        const said = takeSaid(module, fileName);
         module._qm2txt_release();
         if (status === CONVERT.notQelmar2) return failed(texts.notQelmar2File);
         if (status === CONVERT.outputFailed) return { ...failed(texts.cannotWriteOutput), source };
@@ -285,7 +257,7 @@
      * that is not tokenised; sourceThere(i) notes a file at its path before
      * the run; settle() refuses, once every file has been read, the files
      * whose names meet; convert(i, bytes, assembler) gives { status, source,
-     * named, said } as convertWith does, `said` as bytes; summary() and
+     * named, said, lines } as convertWith does, `said` as bytes; summary() and
      * status() are the run's last line and exit status.  Names may be
      * strings or bytes; `writtenBytes`, `pathBytes` and summaryBytes() are
      * the names as bytes.
@@ -331,9 +303,17 @@
             convert(i, bytes, assembler) {
                 const status = withBytes(bytes, (at) =>
                     withTexts(module, [assembler], (a) => module._qm2txt_batch_convert(i, at, bytes.length, a)));
-                const [source, said] = takeOutputs(module);
+                const source = output(module, 0);
+                const said = takeSaid(module, files[i].path);
+                module._qm2txt_release();
                 const failed = status === null || status === CONVERT.outputFailed || status === CONVERT.notQelmar2;
-                return { status: failed ? 1 : status === CONVERT.named ? 2 : 0, source, named: new TextDecoder().decode(said), said };
+                const result = {
+                    status: failed ? 1 : status === CONVERT.named ? 2 : 0,
+                    source,
+                    named: new TextDecoder().decode(said.said),
+                    said: said.said,
+                };
+                return withRecords(result, () => recordsOf(said));
             },
             summary: () => textAt(module, module._qm2txt_batch_summary()),
             summaryBytes: () => bytesAt(module, module._qm2txt_batch_summary()),

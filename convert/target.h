@@ -1,5 +1,5 @@
-#ifndef QM2TXT_QM2ASM_TARGET_H
-#define QM2TXT_QM2ASM_TARGET_H
+#ifndef QM2TXT_CONVERT_TARGET_H
+#define QM2TXT_CONVERT_TARGET_H
 
 /*
  * What each assembler that qm2asm writes for takes, as measured with Debian

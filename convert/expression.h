@@ -1,5 +1,5 @@
-#ifndef QM2TXT_QM2ASM_EXPRESSION_H
-#define QM2TXT_QM2ASM_EXPRESSION_H
+#ifndef QM2TXT_CONVERT_EXPRESSION_H
+#define QM2TXT_CONVERT_EXPRESSION_H
 
 /*
  * An operand's tokens read as an expression tree, in an assembler's order of
@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "convert/line_text.h"
+#include "convert/target.h"
 #include "format/statement.h"
-#include "qm2asm/line_text.h"
-#include "qm2asm/target.h"
 
 /* A run of tokens held elsewhere: all of a vector's, or an operand's among a statement's. */
 struct token_span {

@@ -1,5 +1,5 @@
-#ifndef QM2TXT_QM2ASM_BATCH_H
-#define QM2TXT_QM2ASM_BATCH_H
+#ifndef QM2TXT_DISK_BATCH_H
+#define QM2TXT_DISK_BATCH_H
 
 /*
  * A run that converts many files into one folder: the name that each file's

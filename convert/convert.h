@@ -1,5 +1,5 @@
-#ifndef QM2TXT_QM2ASM_CONVERT_H
-#define QM2TXT_QM2ASM_CONVERT_H
+#ifndef QM2TXT_CONVERT_CONVERT_H
+#define QM2TXT_CONVERT_CONVERT_H
 
 /*
  * Writes a tokenised file as source for another assembler: the listing's
@@ -14,10 +14,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "convert/diagnostics.h"
+#include "convert/expression.h"
+#include "convert/target.h"
+#include "disk/batch.h"
 #include "format/image.h"
-#include "qm2asm/batch.h"
-#include "qm2asm/expression.h"
-#include "qm2asm/target.h"
 
 enum class convert_status { certain, named, not_qelmar2, output_failed };
 
@@ -25,19 +26,6 @@ enum class convert_status { certain, named, not_qelmar2, output_failed };
 struct finding {
     bool error;
     std::string text;
-};
-
-/*
- * Where the named lines are told, as FILE:LINE: message, FILE being the name
- * given: on err, or when err is nullptr appended to `kept`.  The conversion
- * counts the lines that it named, and those of them with an error.
- */
-struct diagnostics {
-    std::FILE *err;
-    const char *file_name;
-    std::string *kept = nullptr;
-    std::size_t lines_named = 0;
-    std::size_t lines_with_errors = 0;
 };
 
 /* Where a symbol is labelled: no record labels a symbol whose `at` is this. */
@@ -67,18 +55,18 @@ struct file_symbols {
      * Each symbol's name as written for the target, by index, worked out at
      * its first use: a file names the same symbols on many lines.  A name is
      * 14 characters at most ("QM" and six bytes in hex), so that the table
-     * stays small.  What is said of a symbol is kept apart, for the few of
-     * which something is said.  The table is filled as the lines are
+     * stays small.  What is said of a symbol's name is kept apart, for the
+     * few of which something is said.  The table is filled as the lines are
      * converted, so one file_symbols serves one target, as symbols_of makes
      * it for one.
      */
-    struct written_symbol {
+    struct written_name {
         unsigned char length; /* 0 until the name is worked out */
-        bool said;
+        bool has_messages;
         char text[14];
     };
-    mutable std::vector<written_symbol> written = {};
-    mutable std::unordered_map<unsigned, std::vector<finding>> said = {};
+    mutable std::vector<written_name> written = {};
+    mutable std::unordered_map<unsigned, std::vector<finding>> messages_of_name = {};
 };
 
 /* The text of the record at offset p for the target, without its newline, and what is said of it.
@@ -88,10 +76,11 @@ std::string convert_line(const source_image &image, std::size_t p, const target 
 
 /*
  * Converts a whole tokenised file held in memory, its magic byte first, to
- * out, naming lines through d, and flushes out.  An INCLUDE of one of the
- * files in `includes` is written with its written name.  Returns
- * not_qelmar2, having written nothing, without the magic byte, and
- * output_failed if a write to out failed: it then holds a prefix of the
+ * out, handing what is said of its lines to d as records after each block of
+ * lines is written, and flushes out.  An INCLUDE of one of the files in
+ * `includes` is written with its written name.  Returns not_qelmar2, having
+ * written nothing, without the magic byte, and output_failed if a write to
+ * out failed or d could not take its records: out then holds a prefix of the
  * source.
  */
 convert_status convert_file(const unsigned char *file, std::size_t size, const target &t,

@@ -1,4 +1,4 @@
-#include "qm2asm/expression.h"
+#include "convert/expression.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "qm2asm/line_text.h"
+#include "convert/line_text.h"
 
 #include <algorithm>
 

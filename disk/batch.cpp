@@ -1,4 +1,4 @@
-#include "qm2asm/batch.h"
+#include "disk/batch.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
-#ifndef QM2TXT_QM2ASM_LINE_TEXT_H
-#define QM2TXT_QM2ASM_LINE_TEXT_H
+#ifndef QM2TXT_CONVERT_LINE_TEXT_H
+#define QM2TXT_CONVERT_LINE_TEXT_H
 
 /*
  * The text that the conversion writes, a line or a block of lines: bytes[0,

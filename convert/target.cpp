@@ -1,4 +1,4 @@
-#include "qm2asm/target.h"
+#include "convert/target.h"
 
 #include <algorithm>
 #include <cctype>

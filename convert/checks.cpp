@@ -1,0 +1,297 @@
+#include "convert/checks.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "convert/operands.h"
+#include "convert/rewrites.h"
+#include "convert/texts.h"
+#include "convert/values.h"
+
+namespace {
+
+bool writes_mask(const target &t) {
+    return spelling_of(t, binary_op::word_mod) == nullptr;
+}
+
+/* For a target without MOD, every MOD must be by a power of two, which is written as a mask. */
+void check_mod(line &l, const expr_tree &tree, token_span items) {
+    if (!writes_mask(l.t))
+        return;
+    for (const expr_node &x : tree.nodes)
+        if (x.kind == node_kind::binary && x.op == binary_op::word_mod &&
+            !divides_by_mask(tree, x.right, items))
+            refuse(l, l.t.name,
+                   " has no working MOD, and only MOD by a power of two can be written as a "
+                   "mask");
+}
+
+bool is_division(const expr_node &x) {
+    return x.kind == node_kind::binary &&
+           (x.op == binary_op::divide || x.op == binary_op::word_mod);
+}
+
+bool is_zero(const line &l, const expr_tree &tree, int n, token_span items) {
+    value_range v{};
+    return range_of(tree, n, items, l.symbols.values, &v) && v.lo == 0 && v.hi == 0;
+}
+
+/* How the targets divide, as a message says it: "A divides ..., B and C with one". */
+const std::string &divisions_told() {
+    static const std::string told =
+        titles_where(&target::divides_without_sign) +
+        (count_where(&target::divides_without_sign) == 1 ? " divides" : " divide") +
+        " in 16 bits without a sign, " + titles_where(&target::divides_without_sign, false) +
+        " with one";
+    return told;
+}
+
+/*
+ * Names a division or MOD whose dividend or divisor may be negative or past
+ * 16 bits, one by 0, and one by a symbol defined later for a target that
+ * divides by it as by 0.
+ */
+void check_division(line &l, const expr_tree &tree, token_span items) {
+    const symbol_values &values = l.symbols.values;
+    for (const expr_node &x : tree.nodes) {
+        if (!is_division(x))
+            continue;
+        if (!(divides_alike(tree, x.left, items, values) &&
+              divides_alike(tree, x.right, items, values)))
+            warn(l, "a division or MOD with a value that may be negative or past 16 bits: ",
+                 divisions_told());
+        if (is_zero(l, tree, x.right, items))
+            warn(l, "a division or MOD by 0, which the targets answer otherwise, or refuse");
+        if (l.t.divides_by_later_symbols_as_zero &&
+            uses_unknown_later_symbol(l, tree, x.right, items))
+            refuse(l, l.t.name, " divides by a symbol that is defined later in the file as by 0");
+    }
+}
+
+/* The targets that need the operand of IM and RST known where the line stands, as told. */
+const std::string &needing_it_told() {
+    static const std::string told =
+        titles_where(&target::needs_mode_and_restart_known) +
+        (count_where(&target::needs_mode_and_restart_known) == 1 ? " needs" : " need") +
+        " it known where the line stands";
+    return told;
+}
+
+/*
+ * IM takes 0, 1 or 2, and RST 0 to $38 by 8; some assemblers need the value
+ * before the line.  For the operand of an IM or an RST.
+ */
+void check_mode_or_restart(line &l, const expr_tree &tree, token_span items) {
+    value_range v{};
+    if (!range_of(tree, tree.root, items, l.symbols.values, &v))
+        return;
+    if (v.lo != v.hi || uses_unknown_later_symbol(l, tree, tree.root, items)) {
+        warn(l, "the operand of IM or RST has a value that is not known here, and ",
+             needing_it_told());
+        return;
+    }
+    unsigned value = static_cast<unsigned>(v.lo) & 0xFFFF;
+    bool valid = l.mnemonic == MN_IM ? value <= 2 : value <= 0x38 && value % 8 == 0;
+    if (!valid)
+        refuse(l, static_cast<long long>(value), " is no ",
+               (l.mnemonic == MN_IM ? "interrupt mode (0 to 2)" : "restart ($00 to $38, by 8)"));
+}
+
+/*
+ * A displacement outside -128 to 127 is named, never wrapped into the byte:
+ * an error where its value is known, in 16 bits, and a warning where it is
+ * not known here and may not fit.
+ */
+void check_displacement(line &l, const expr_tree &tree, token_span items, const term_chain &chain) {
+    value_range d{};
+    if (chain.empty() || !displacement_range(l, tree, chain, items, &d))
+        return;
+    if (d.lo == d.hi) {
+        int v = static_cast<std::int16_t>(static_cast<std::uint16_t>(d.lo & 0xFFFF));
+        if (!fits_displacement(v))
+            refuse(l, "the displacement ", static_cast<long long>(v),
+                   " is outside -128 to 127, which an index register's displacement can hold");
+    } else if (!fits_displacement(static_cast<int>(std::max(d.lo, -129LL))) ||
+               !fits_displacement(static_cast<int>(std::min(d.hi, 128LL)))) {
+        warn(l, "the displacement may be outside -128 to 127: the value of a label, $ or a "
+                "symbol without EQU is not known here");
+    }
+}
+
+/* A target that takes $ only added to a value cannot express it otherwise: $*2, -$, 5-$. */
+void check_here(line &l, const expr_tree &tree, token_span items) {
+    int count = 0;
+    if (!l.t.here_only_added || !holds_here_anywhere(tree, tree.root, items))
+        return;
+    if (!here_in_sums(tree, tree.root, items, 1, &count))
+        refuse(l, l.t.name,
+               " takes $ only once and added to a value, not taken away, negated, multiplied, "
+               "divided or in a word operator");
+}
+
+/* The leaf that an expression starts with, through its left operands and groups. */
+const expr_node &first_leaf(const expr_tree &tree, int n) {
+    const expr_node *x = &tree.nodes[static_cast<std::size_t>(n)];
+    while (x->kind != node_kind::leaf)
+        x = &tree.nodes[static_cast<std::size_t>(x->left)];
+    return *x;
+}
+
+/*
+ * (IX...) or (IY...) that is no index register plus or minus a displacement,
+ * (IX-0 OR 1) or (IX*2), means no instruction that the targets agree on.
+ */
+void check_index_shape(line &l, const expr_tree &tree, token_span items, const term_chain &chain) {
+    const expr_node &root = tree.nodes[static_cast<std::size_t>(tree.root)];
+    if (root.kind != node_kind::group)
+        return;
+    const token &first = items[first_leaf(tree, root.left).item];
+    bool indexed = is_operand(first, OP_IX) || is_operand(first, OP_IY);
+    const expr_node &inner = tree.nodes[static_cast<std::size_t>(root.left)];
+    if (indexed && inner.kind != node_kind::leaf && chain.empty())
+        refuse(l, "the index (", operand_text(first.code),
+               "...) is no index register plus or minus a displacement");
+}
+
+/* Whether the line is a JR or a DJNZ for a target whose relative jumps reach only a label or $. */
+bool jumps_to_labels_only(const line &l) {
+    return l.t.relative_jumps_to_labels_only && (l.mnemonic == MN_JR || l.mnemonic == MN_DJNZ);
+}
+
+/*
+ * A target whose JR and DJNZ reach only a label or $ cannot jump to an
+ * address of an EQU.  For the operand of such a jump.
+ */
+void check_relative_jump(line &l, const expr_tree &tree, token_span items) {
+    value_range v{};
+    if (!range_of(tree, tree.root, items, l.symbols.values, &v) || v.lo != v.hi)
+        return;
+    refuse(l, l.t.name,
+           " makes a relative jump only to a label or to $ plus a value, not to an address that "
+           "a number or an EQU gives");
+}
+
+std::string described(line &l, const expr_tree &tree, token_span items) {
+    line_text text;
+    describe_expression(tree, items, l.t, leaves(l), text);
+    return std::string(text_of(text));
+}
+
+/*
+ * The byte operands: every item of DB and DEFB, and the value that LD writes
+ * to an 8-bit register or to memory, or that ADD, ADC, SUB, SBC, AND, XOR, OR
+ * and CP take, after A or alone.
+ */
+bool is_byte_register_or_memory(token_span operand) {
+    if (operand.size() == 1)
+        return operand[0].kind == token_kind::operand && operand[0].code >= OP_A &&
+               operand[0].code <= OP_L;
+    return operand.size() >= 3 && operand[0].kind == token_kind::operator_char &&
+           operator_char(operand[0].code) == '(' &&
+           (is_operand(operand[1], OP_HL) || is_operand(operand[1], OP_IX) ||
+            is_operand(operand[1], OP_IY));
+}
+
+/* A byte takes 0 to 255, and -128 to -1 as 16 bits read them. */
+bool fits_byte(long long v) {
+    unsigned v16 = static_cast<unsigned>(v) & 0xFFFF;
+    return v16 <= 0xFF || v16 >= 0xFF80;
+}
+
+bool holds_here(token_span operand) {
+    for (const token &k : operand)
+        if (is_operand(k, OP_HERE))
+            return true;
+    return false;
+}
+
+} // namespace
+
+/* The test is made before the calls, as most lines are neither. */
+bool is_mode_or_restart(const line &l) {
+    return l.mnemonic == MN_IM || l.mnemonic == MN_RST;
+}
+
+void check_leaf(line &l, const expr_tree &tree, token_span items) {
+    if (is_mode_or_restart(l))
+        check_mode_or_restart(l, tree, items);
+    if (jumps_to_labels_only(l))
+        check_relative_jump(l, tree, items);
+}
+
+void check_operand(line &l, const expr_tree &tree, token_span items, const term_chain &chain) {
+    check_mod(l, tree, items);
+    check_division(l, tree, items);
+    check_displacement(l, tree, items, chain);
+    check_here(l, tree, items);
+    if (is_mode_or_restart(l))
+        check_mode_or_restart(l, tree, items);
+    check_index_shape(l, tree, items, chain);
+    if (jumps_to_labels_only(l))
+        check_relative_jump(l, tree, items);
+}
+
+void check_order(line &l, std::string_view written, const expr_tree &read, token_span items) {
+    /*
+     * With one binary operator at most, every order of binding reads the
+     * tokens alike; two take five nodes at least, two operators and three
+     * operands.
+     */
+    if (read.nodes.size() < 5)
+        return;
+    std::size_t operators = 0;
+    for (const expr_node &x : read.nodes)
+        operators += x.kind == node_kind::binary;
+    if (operators < 2)
+        return;
+    expr_tree &ltr = l.scratch.left_to_right;
+    if (!parse_expression(items, nullptr, &ltr) || same_shape(read, ltr))
+        return;
+    std::uint16_t a = 0, b = 0;
+    bool numbers = value_of(read, items, &a) && value_of(ltr, items, &b);
+    if (numbers && a == b)
+        return;
+    std::string text = std::string(l.t.name) + " reads " + std::string(written) + " as " +
+                       described(l, read, items);
+    /* Both readings as the user would write them, so that parentheses can say which is meant. */
+    text += (numbers ? " = " + std::to_string(a) : "") + "; from left to right it is " +
+            described(l, ltr, items) + (numbers ? " = " + std::to_string(b) : "");
+    warn(l, text);
+}
+
+bool is_byte_operand(const line &l, const operand_list &operands, std::size_t i) {
+    if (l.mnemonic == MN_DB || l.mnemonic == MN_DEFB)
+        return true;
+    bool arithmetic = l.mnemonic >= MN_ADD && l.mnemonic <= MN_CP;
+    if (operands.size() == 2 && i == 1 && (l.mnemonic == MN_LD || arithmetic))
+        return is_byte_register_or_memory(operands[0]);
+    return operands.size() == 1 && arithmetic;
+}
+
+void check_byte(line &l, std::string_view written, const expr_tree &tree, token_span items) {
+    value_range v{};
+    const expr_node &root = tree.nodes[static_cast<std::size_t>(tree.root)];
+    if (root.kind == node_kind::group || !range_of(tree, tree.root, items, l.symbols.values, &v))
+        return;
+    if (v.lo == v.hi) {
+        if (!fits_byte(v.lo))
+            refuse(l, written,
+                   written == std::to_string(v.lo) ? "" : " (" + std::to_string(v.lo) + ")",
+                   " does not fit in a byte: write a value from -128 to 255");
+    } else if (v.lo < -128 || v.hi > 0xFF) {
+        warn(l, written,
+             " may not fit in a byte: the value of a label, $ or a symbol without EQU is not "
+             "known here");
+    }
+}
+
+void check_here_in_items(line &l, const operand_list &operands) {
+    if (!l.t.here_is_the_items_address || !is_data_directive(l.mnemonic))
+        return;
+    for (std::size_t i = 1; i < operands.size(); ++i)
+        if (holds_here(operands[i]))
+            warn(l, l.t.name,
+                 " reads $ in an item after the first as that item's own address, not the "
+                 "statement's");
+}

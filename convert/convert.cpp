@@ -1,0 +1,69 @@
+#include "convert/convert.h"
+
+#include <memory>
+
+#include "convert/line.h"
+#include "convert/line_writer.h"
+#include "convert/values.h"
+#include "format/stream.h"
+
+namespace {
+
+/* Lines are written in blocks of about this many bytes, their records handed over once written. */
+constexpr std::size_t BLOCK_SIZE = 32768;
+
+/* What the walk over a file's records carries from one record to the next. */
+struct conversion {
+    const source_image &image;
+    const target &t;
+    const file_symbols &symbols;
+    std::FILE *out;
+    diagnostics &d;
+    line_scratch &scratch;
+    line_text text;
+    line_messages messages;
+    std::vector<diagnostic> records;
+    std::size_t number;
+    bool named;
+};
+
+/* Writes the block of lines, then hands over what is said of them; false if either failed. */
+bool write_block(conversion &c) {
+    if (c.text.size != 0)
+        put_bytes(reinterpret_cast<const unsigned char *>(c.text.bytes.data()), c.text.size, c.out);
+    c.text.size = 0;
+    return !output_failed(c.out) && hand_over(c.messages, c.d, c.records);
+}
+
+/* Converts the record at p, the next line, and writes the lines once a block is full; false if a
+ * write failed. */
+bool convert_record(conversion &c, std::size_t p) {
+    const std::size_t first = c.messages.records.size();
+    line l{c.image, c.t, c.messages, c.scratch, c.symbols, p, ++c.number, first, 0};
+    append_line(l, c.text);
+    c.text += '\n';
+    if (c.messages.records.size() != first) {
+        ++c.d.lines_named;
+        c.d.lines_with_errors += holds_error(c.messages, first);
+        c.named = true;
+    }
+    return c.text.size < BLOCK_SIZE || write_block(c);
+}
+
+} // namespace
+
+convert_status convert_file(const unsigned char *file, std::size_t size, const target &t,
+                            std::FILE *out, diagnostics &d, const include_names *includes) {
+    source_image image{};
+    if (!image_of(file, size, &image))
+        return convert_status::not_qelmar2;
+    const std::unique_ptr<line_scratch> scratch = std::make_unique<line_scratch>();
+    file_symbols symbols = symbols_of(image, t, *scratch);
+    symbols.includes = includes;
+    conversion c{image, t, symbols, out, d, *scratch, {}, {}, {}, 0, false};
+    bool written = true;
+    walk_records(image, [&](std::size_t p) { return written = convert_record(c, p); });
+    if (!(written && write_block(c)) || std::fflush(out) != 0)
+        return convert_status::output_failed;
+    return c.named ? convert_status::named : convert_status::certain;
+}

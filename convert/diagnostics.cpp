@@ -1,0 +1,72 @@
+#include "convert/diagnostics.h"
+
+#include "convert/line.h"
+
+void keep_message(line &l, diagnostic_kind kind, std::size_t from) {
+    line_messages &m = l.messages;
+    const message_record written{l.number, kind, from, m.text.size};
+    for (std::size_t i = l.first_message; i < m.records.size(); ++i)
+        if (text_of(m, m.records[i]) == text_of(m, written)) {
+            m.text.size = from;
+            return;
+        }
+    m.records.push_back(written);
+}
+
+std::vector<finding> findings_of(const line_messages &m, std::size_t first) {
+    std::vector<finding> findings;
+    for (std::size_t i = first; i < m.records.size(); ++i)
+        findings.push_back(finding{m.records[i].kind == diagnostic_kind::error,
+                                   std::string(text_of(m, m.records[i]))});
+    return findings;
+}
+
+bool hand_over(line_messages &m, diagnostics &d, std::vector<diagnostic> &records) {
+    if (m.records.empty())
+        return true;
+    records.clear();
+    for (const message_record &r : m.records)
+        records.push_back(diagnostic{d.file_name, r.line, r.kind, text_of(m, r)});
+    m.records.clear();
+    m.text.size = 0;
+    return d.receive(d.receiver, records.data(), records.size());
+}
+
+const char *kind_name(diagnostic_kind kind) {
+    return kind == diagnostic_kind::error ? "error" : "warning";
+}
+
+std::size_t append_diagnostic(const diagnostic &d, line_text &out) {
+    out += d.file;
+    out += ':';
+    append_part(out, static_cast<long long>(d.line));
+    out += ": ";
+    const std::size_t kind_at = out.size;
+    out += kind_name(d.kind);
+    out += ": ";
+    out += d.text;
+    out += '\n';
+    return kind_at;
+}
+
+namespace {
+
+line_text formatted(const diagnostic *records, std::size_t count) {
+    line_text text;
+    for (std::size_t i = 0; i < count; ++i)
+        append_diagnostic(records[i], text);
+    return text;
+}
+
+} // namespace
+
+bool write_diagnostics(void *receiver, const diagnostic *records, std::size_t count) {
+    const line_text text = formatted(records, count);
+    std::fwrite(text.bytes.data(), 1, text.size, static_cast<std::FILE *>(receiver));
+    return true;
+}
+
+bool append_diagnostics(void *receiver, const diagnostic *records, std::size_t count) {
+    *static_cast<std::string *>(receiver) += text_of(formatted(records, count));
+    return true;
+}

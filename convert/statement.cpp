@@ -1,0 +1,132 @@
+#include "convert/statement.h"
+
+#include <algorithm>
+#include <string>
+
+#include "convert/operands.h"
+#include "convert/texts.h"
+
+namespace {
+
+/*
+ * Keeps a copy of the token, field by field: a token just read is written
+ * so, and a copy of the whole in wider moves would wait for those writes.
+ */
+void push(token_run &run, const token &k) {
+    token &copy = run.tokens[run.count++];
+    copy.kind = k.kind;
+    copy.code = k.code;
+    copy.value = k.value;
+    copy.text = k.text;
+    copy.text_end = k.text_end;
+}
+
+bool is_comma(const token &k) {
+    return k.kind == token_kind::operator_char && operator_char(k.code) == ',';
+}
+
+/* EX AF,AF': the file keeps the apostrophe as a byte that means nothing, or leaves it out. */
+bool is_ex_af(const line &l, token_span items) {
+    return l.mnemonic == MN_EX && items.size() == 3 && is_operand(items[0], OP_AF) &&
+           is_comma(items[1]) && is_operand(items[2], OP_AF);
+}
+
+std::string_view mnemonic_for(line &l) {
+    if (l.mnemonic == MN_SHIFT) {
+        warn(l, "??? is written as ", l.t.shift,
+             ", the undocumented shift CB 30-37 that its place among the shifts suggests; the "
+             "file does not say which instruction it is",
+             (l.t.shift_option != nullptr
+                  ? std::string("; ") + l.t.title + " takes it only with " + l.t.shift_option
+                  : std::string()));
+        return l.t.shift;
+    }
+    if (!has_mnemonic_text(l.mnemonic))
+        refuse(l, "the keyword value ", hex_byte(l.mnemonic), " has no text in qelmar2's tables");
+    if (l.mnemonic == MN_DM && !l.t.has_dm)
+        return "DEFM";
+    return mnemonic_view(l.mnemonic);
+}
+
+/*
+ * The items without the bytes that mean nothing, each of which is named,
+ * into the scratch's tokens, which the span returned shows.
+ */
+token_span without_bytes_that_mean_nothing(line &l, token_span items) {
+    std::vector<token> &kept = l.scratch.meaningful;
+    kept.clear();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        bool apostrophe =
+            items[i].code == TOK_APOSTROPHE && i > 0 && is_operand(items[i - 1], OP_AF);
+        if (items[i].kind != token_kind::nothing)
+            kept.push_back(items[i]);
+        else if (!apostrophe || l.mnemonic != MN_EX)
+            warn(l, "the byte ", hex_byte(items[i].code),
+                 " means nothing in a statement and is left out");
+    }
+    return kept;
+}
+
+/*
+ * The run's tokens that mean something: the run itself where the statement
+ * holds no byte that means nothing, else a copy in the scratch, which the
+ * next call reuses.
+ */
+token_span meaningful_tokens(line &l, const token_run &run, bool holds_nothing) {
+    token_span items = span_of(run);
+    if (!holds_nothing || std::none_of(items.begin(), items.end(), [](const token &k) {
+            return k.kind == token_kind::nothing;
+        }))
+        return items;
+    return without_bytes_that_mean_nothing(l, items);
+}
+
+} // namespace
+
+void read_statement(record_reader &r, line &l, statement &s) {
+    s.before.count = 0;
+    s.operands.count = 0;
+    s.comment = token{};
+    s.has_mnemonic = s.has_comment = s.tab_before_comment = s.holds_nothing = false;
+    while (r.q < r.end) {
+        token k = read_token(r);
+        s.holds_nothing = s.holds_nothing || k.kind == token_kind::nothing;
+        if (k.kind == token_kind::comment) {
+            s.comment = k;
+            s.has_comment = true;
+            s.tab_before_comment = tab_before_comment(r);
+        } else if (k.kind == token_kind::mnemonic) {
+            s.has_mnemonic = true;
+            l.mnemonic = k.code;
+        } else {
+            push(s.has_mnemonic ? s.operands : s.before, k);
+        }
+    }
+}
+
+void append_before(line &l, const statement &s, line_text &out) {
+    if (s.before.count == 0)
+        return;
+    const token_span kept = meaningful_tokens(l, s.before, s.holds_nothing);
+    if (kept.empty())
+        return;
+    refuse(l, "the line holds a number, string or operator before its mnemonic");
+    append_as_they_stand(l, kept, out);
+}
+
+void append_statement(line &l, const statement &s, line_text &out) {
+    token_span operands = meaningful_tokens(l, s.operands, s.holds_nothing);
+    const std::string_view mnemonic = mnemonic_for(l);
+    if (is_ex_af(l, operands)) {
+        out += mnemonic;
+        out += "\tAF,AF'";
+        return;
+    }
+    if (l.mnemonic == MN_GLOBAL && !l.t.has_global) {
+        out += "; GLOBAL ";
+    } else {
+        out += mnemonic;
+        out += '\t';
+    }
+    append_operands(l, operands, out);
+}
