@@ -473,8 +473,8 @@ EMSCRIPTEN_KEEPALIVE int qm2txt_batch_convert(int i, const unsigned char *file, 
         return -1;
     const include_names includes = includes_of(settled_run());
     const std::string path = written_path(run, *f);
-    return static_cast<int>(converted(file, size, *t, path.c_str(), &includes, &f->named_lines,
-                                      &f->error_lines));
+    return static_cast<int>(
+        converted(file, size, *t, path.c_str(), &includes, &f->named_lines, &f->error_lines));
 }
 
 EMSCRIPTEN_KEEPALIVE const char *qm2txt_batch_summary() {
