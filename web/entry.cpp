@@ -201,6 +201,9 @@ std::size_t index_said(const growing_buffer &b) {
 char listing_buffer[64 * 1024];
 char findings_buffer[4 * 1024];
 
+/* The lines of the last conversion that are errors, which decide its status as in qm2asm. */
+std::size_t error_lines;
+
 /*
  * Converts into the two outputs, the source and the named lines, which name
  * the file as d.file_name; a failure to write either is output_failed.
@@ -218,6 +221,7 @@ convert_status converted(const unsigned char *file, std::size_t size, const targ
     const bool named_written = err != nullptr && closed(err);
     if (!(source_written && named_written) && status != convert_status::not_qelmar2)
         status = convert_status::output_failed;
+    error_lines = d.lines_with_errors;
     return status;
 }
 
@@ -517,6 +521,11 @@ EMSCRIPTEN_KEEPALIVE std::size_t qm2txt_output_size(int which) {
 /* The lines of the listing or the source. */
 EMSCRIPTEN_KEEPALIVE std::size_t qm2txt_output_lines() {
     return outputs[0].lines;
+}
+
+/* The lines of the last conversion that are errors: the status is 2 when there are any. */
+EMSCRIPTEN_KEEPALIVE std::size_t qm2txt_output_errors() {
+    return error_lines;
 }
 
 EMSCRIPTEN_KEEPALIVE int qm2txt_output_cut(int which) {

@@ -37,7 +37,7 @@ test('the tarball has no runtime dependencies, and its commands run from the fol
     assert.deepEqual(listed.out, expected());
     const converted = sh('cd "$APP" && npx --offline qm2asm z80asm "$IN"', { APP: app, IN: example });
     const native = sh('"$QM2ASM" z80asm "$IN"', { QM2ASM: nativeQm2asm, IN: example });
-    assert.equal(converted.status, 2);
+    assert.equal(converted.status, 0);
     assert.deepEqual(converted.out, native.out);
     assert.equal(converted.err.toString(), native.err.toString());
 });
