@@ -21,9 +21,9 @@ after(() => work.remove());
 
 const expected = () => readFileSync(join(example, '..', 'hello.asm'));
 
-/* The README's JavaScript example, the first js block after "In JavaScript". */
+/* The package README's JavaScript example, the first js block after "In JavaScript". */
 function readmeExample() {
-    const readme = readFileSync(join(root, 'README.md'), 'utf8');
+    const readme = readFileSync(join(root, 'web', 'npm', 'README.md'), 'utf8');
     const block = readme.slice(readme.indexOf('In JavaScript')).match(/```js\n([\s\S]*?)```/);
     assert.ok(block, 'the README has its JavaScript example');
     return block[1];
