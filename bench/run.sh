@@ -54,7 +54,7 @@ print(f"small: qm2txt median {statistics.median(q)*1e6:.0f} us, cat median {stat
 PY
 
 # qm2asm for each assembler beside qm2txt on the large program (status 2, for
-# its named lines, is no failure here): the two are timed in turn, A B A B,
+# its error lines, is no failure here): the two are timed in turn, A B A B,
 # and the ratio is the median of the pairs' ratios.
 asm=$build/qm2asm
 for target in $("$asm" 2>&1 | sed -n 's/^usage: qm2asm \([^ ]*\) .*/\1/p' | tr '|' ' '); do

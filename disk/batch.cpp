@@ -240,12 +240,12 @@ std::string batch_summary(const batch &b) {
 }
 
 int batch_status(const batch &b) {
-    bool written = false, named = false;
+    bool written = false, errors = false;
     for (const batch_file &f : b.files) {
         if (f.refused)
             return 1;
         written = written || !f.skipped;
-        named = named || (!f.skipped && f.named_lines > 0);
+        errors = errors || (!f.skipped && f.error_lines > 0);
     }
-    return !written ? 1 : named ? 2 : 0;
+    return !written ? 1 : errors ? 2 : 0;
 }

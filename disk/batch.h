@@ -90,8 +90,9 @@ std::string written_path(const batch &b, const batch_file &f);
 std::string batch_summary(const batch &b);
 
 /*
- * 0 every file written and every line certain, 2 some lines named, 1 some
- * file refused or none written.  A skipped file changes nothing.
+ * 0 every file written, its lines certain or only warned of; 2 every file
+ * written, but some lines are errors; 1 some file refused or none written.
+ * A skipped file changes nothing.
  */
 int batch_status(const batch &b);
 

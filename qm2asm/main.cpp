@@ -2,8 +2,9 @@
  * qm2asm: writes qelmar2 tokenised files as source for pasmo, z80asm or GNU
  * as, and names on standard error every line that does not carry over for
  * certain.  One file's source goes to standard output; with -d DIR, each
- * file's source is written to DIR/NAME.asm.  Status 0: every line carried
- * over; 2: some lines are named; 1: an input was refused or an output failed.
+ * file's source is written to DIR/NAME.asm.  Status 0: the whole source
+ * written, with at most warnings; 2: written, but some lines are errors, which
+ * stop the assembler; 1: an input was refused or an output failed.
  */
 
 #include <cerrno>
@@ -144,7 +145,7 @@ int convert_to_output(const target &t, const char *name) {
         fail_with_usage(message_text(message::not_qelmar2_file));
     if (status == convert_status::output_failed || std::fclose(stdout) != 0)
         exit_output_failed(qm2asm());
-    return status == convert_status::named ? 2 : 0;
+    return d.lines_with_errors > 0 ? 2 : 0;
 }
 
 void tell(const std::string &what, const std::string &text) {

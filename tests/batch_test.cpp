@@ -117,7 +117,7 @@ TEST(Batch, TheSummaryAndTheStatus) {
     EXPECT_EQ(batch_summary(b),
               "3 files written to out, 2 of them with 5 named lines: 5 to read (warnings)" +
                   skipped);
-    EXPECT_EQ(batch_status(b), 2);
+    EXPECT_EQ(batch_status(b), 0);
     b.files[2].error_lines = 4;
     EXPECT_EQ(batch_summary(b), "3 files written to out, 2 of them with 5 named lines: 4 that stop "
                                 "the assembler (errors), 1 to read (warning)" +

@@ -175,7 +175,10 @@ done)");
     EXPECT_EQ(r.status, 0);
 }
 
-/* The README's loop over a folder, as a user pastes it: every file tried, the bad one named. */
+/*
+ * The README's loop over a folder, as a user pastes it: every file tried, in
+ * any case of its name, and the bad one named.
+ */
 TEST(Readme, FolderLoopChecksEveryFile) {
     std::string readme = read_file(QM2TXT_SOURCE_DIR "/README.md");
     std::size_t intro = readme.find("To convert a folder");
@@ -185,14 +188,14 @@ TEST(Readme, FolderLoopChecksEveryFile) {
     std::string folder = scratch_file("folder", {});
     run_result r = run_on(folder, R"(rm "$IN" && mkdir -p "$IN/sources" && cd "$IN"
 cp )" + shell_word(EXAMPLE) + R"( sources/a.qm && printf 'not a file' >sources/b.qm
-cp sources/a.qm sources/c.qm
+cp sources/a.qm sources/c.qm && cp sources/a.qm sources/D.QM && cp sources/a.qm sources/e.Qm
 )" + loop + R"(echo "status $?"
-ls sources)");
+LC_ALL=C ls sources)");
     EXPECT_EQ(r.err, "sources/b.qm: " + failure(message::not_qelmar2_file));
-    EXPECT_EQ(r.out, "status 1\na.asm\na.qm\nb.qm\nc.asm\nc.qm\n");
+    EXPECT_EQ(r.out, "status 1\nD.QM\nD.asm\na.asm\na.qm\nb.qm\nc.asm\nc.qm\ne.Qm\ne.asm\n");
     std::string listing = read_file(QM2TXT_SOURCE_DIR "/examples/hello.asm");
-    EXPECT_EQ(read_file(folder + "/sources/a.asm"), listing);
-    EXPECT_EQ(read_file(folder + "/sources/c.asm"), listing);
+    for (const char *name : {"a.asm", "c.asm", "D.asm", "e.asm"})
+        EXPECT_EQ(read_file(folder + "/sources/" + name), listing) << name;
 }
 
 } // namespace

@@ -9,10 +9,10 @@
 #   3. every row of the table of lines in docs/assemblers.md still gives
 #      what it says;
 #   4. qm2asm's source for this assembler assembles with no edit: the
-#      example to the README's bytes, with its one uncertain line named and
-#      status 2; the check's program to its machine code, with status 0; a
+#      example to the README's bytes, with its one uncertain line named as a
+#      warning and status 0; the check's program to its machine code; a
 #      line of each rule to the code it means; every line that it cannot
-#      write stops the assembler; and generated programs agree in every
+#      write stops the assembler, with status 2; and generated programs agree in every
 #      assembler wherever no line is named (tests/interop.sh BUILD agree).
 # CTest runs it through tests/needs.sh, which skips it where the assembler is missing.
 # Usage: tests/interop.sh BUILD_DIR ASSEMBLER
@@ -180,7 +180,7 @@ qm2asm_check() { # file expected-status
 check_qm2asm() {
     sli=yes
     cp "$root/examples/hello.qm" hello.qm
-    qm2asm_check hello.qm 2
+    qm2asm_check hello.qm 0
     local want="hello.qm:28: warning: $asm reads 2*3+1000/10 as (2*3)+(1000/10) = 106; from left to right it is ((2*3)+1000)/10 = 100"
     [ "$(cat hello.$asm.err)" = "$want" ] || fail "qm2asm $asm names in the example: $(cat hello.$asm.err)"
     local stated_md5
@@ -198,7 +198,7 @@ check_qm2asm() {
     (cd "$asm.d" && assemble interop.asm ../interop.qm2asm.bin) >assemble.log 2>&1 && cmp -s interop.qm2asm.bin interop.bin ||
         fail "qm2asm $asm: the check's program does not give its machine code: $(head -3 assemble.log)"
     "$build/tests/make_qm2asm_checks" rules .
-    qm2asm_check rules.qm 2
+    qm2asm_check rules.qm 0
     assemble rules.$asm.asm rules.out.bin >assemble.log 2>&1 && cmp -s rules.out.bin rules.bin ||
         fail "qm2asm $asm: the rules' lines do not give their code: $(head -3 assemble.log) $(cmp rules.out.bin rules.bin 2>&1)"
     qm2asm_check cannot.qm 2
@@ -217,7 +217,7 @@ check_qm2asm() {
         status=0
         "$build/qm2asm" "$asm" "$fixture" >fixture.asm 2>fixture.err || status=$?
         case $status in
-        0) certain=$((certain + 1)) ;;
+        0) [ -s fixture.err ] || certain=$((certain + 1)) ;;
         2) ;;
         *) fail "qm2asm $asm: $(basename "$fixture"): status $status: $(head -3 fixture.err)" ;;
         esac
@@ -237,7 +237,8 @@ check_agreement() {
         named=$((named + $(wc -w <<<"$drop")))
         "$build/tests/make_qm2asm_checks" agree "$seed" 100 kept.qm $drop
         for t in "${targets[@]}"; do
-            "$build/qm2asm" $t kept.qm >kept.$t.asm 2>kept.$t.err || fail "agreement: seed $seed: qm2asm $t names lines: $(head -1 kept.$t.err)"
+            "$build/qm2asm" $t kept.qm >kept.$t.asm 2>kept.$t.err && [ ! -s kept.$t.err ] ||
+                fail "agreement: seed $seed: qm2asm $t names lines: $(head -1 kept.$t.err)"
             assemble kept.$t.asm kept.$t.bin $t >assemble.log 2>&1 || fail "agreement: seed $seed: $t rejects it: $(head -2 assemble.log)"
         done
         [ -s "kept.${targets[0]}.bin" ] || fail "agreement: seed $seed: no code"

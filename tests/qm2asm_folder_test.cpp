@@ -65,8 +65,8 @@ std::string border_said(const std::string &out) {
 /*
  * The example disk for each target: every tokenised file written to the
  * folder, the INCLUDEs naming their sources, the cut-short file named at the
- * lines of the written file, and the text skipped, so that the run ends as
- * its named lines say.
+ * lines of the written file, and the text skipped: warnings only, so the
+ * run ends with status 0 and the assembler can run after it.
  */
 TEST(Qm2asmFolder, TheExampleDiskForEachTarget) {
     const std::string disk = folder_of("disk", disk_files());
@@ -80,7 +80,7 @@ TEST(Qm2asmFolder, TheExampleDiskForEachTarget) {
                              "qm2asm: 4 files written to " + out +
                              ", 1 of them with 2 named lines: 2 to read (warnings); 1 file "
                              "skipped (not a qelmar2 file: 1)\n");
-        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.status, 0);
         EXPECT_EQ(names_in(out), "BORDER.asm MAIN.asm SCREEN.asm TEXT.asm ");
         const std::string main = read_file(out + "/MAIN.asm");
         EXPECT_NE(main.find("\tINCLUDE\t\"SCREEN.asm\"\n\tINCLUDE\t\"TEXT.asm\"\n"),
@@ -102,7 +102,7 @@ TEST(Qm2asmFolder, ConvertingInPlaceTwice) {
     EXPECT_EQ(first.err, "qm2asm: NOTES.TXT: " + SKIPPED + border_said(".") +
                              "qm2asm: 4 files written to ., 1 of them with 2 named lines: 2 to "
                              "read (warnings); 1 file skipped (not a qelmar2 file: 1)\n");
-    EXPECT_EQ(first.status, 2);
+    EXPECT_EQ(first.status, 0);
     const std::string main = read_file(disk + "/MAIN.asm");
     run_result second = qm2asm_in(disk, "pasmo -d . *");
     std::string skipped;
@@ -111,12 +111,16 @@ TEST(Qm2asmFolder, ConvertingInPlaceTwice) {
     EXPECT_EQ(second.err, skipped + border_said(".") +
                               "qm2asm: 4 files written to ., 1 of them with 2 named lines: 2 to "
                               "read (warnings); 5 files skipped (not a qelmar2 file: 5)\n");
-    EXPECT_EQ(second.status, 2);
+    EXPECT_EQ(second.status, 0);
     EXPECT_EQ(read_file(disk + "/MAIN.asm"), main);
 }
 
-/* The summary tells the lines that stop the assembler apart from those to read. */
-TEST(Qm2asmFolder, StatusZeroOrTwoWhenEveryFileIsWritten) {
+/*
+ * The summary tells the lines that stop the assembler apart from those to
+ * read; warnings leave the status 0, an error line makes it 2, and a refused
+ * file 1 whatever the others hold.
+ */
+TEST(Qm2asmFolder, TheStatusIsTwoForErrorsAndOneForARefusedFile) {
     source_file order;
     order.line({mn::DW, dec(2), PLUS, dec(3), TIMES, dec(4)});
     const std::string disk = folder_of("disk", {{"A.QM", certain_program()},
@@ -133,13 +137,20 @@ TEST(Qm2asmFolder, StatusZeroOrTwoWhenEveryFileIsWritten) {
         {"z80asm -d out/ A.QM B.QM",
          "out/B.asm" + order_said +
              "qm2asm: 2 files written to out/, 1 of them with 1 named line: 1 to read (warning)\n",
-         2},
+         0},
         {"z80asm -d out B.QM C.QM",
          "out/B.asm" + order_said + "out/C.asm" + order_said +
              "out/C.asm:2: error: 300 does not fit in a byte: write a value from -128 to 255\n"
              "qm2asm: 2 files written to out, 2 of them with 3 named lines: 1 that stops the "
              "assembler (error), 2 to read (warnings)\n",
          2},
+        {"z80asm -d out C.QM NONE.QM",
+         "qm2asm: NONE.QM: " + text_of(message::cannot_open_file) + "\nout/C.asm" + order_said +
+             "out/C.asm:2: error: 300 does not fit in a byte: write a value from -128 to 255\n"
+             "qm2asm: 1 file written to out, 1 of them with 2 named lines: 1 that stops the "
+             "assembler (error), 1 to read (warning); 1 file refused (" +
+             text_of(message::cannot_open_file) + ": 1)\n",
+         1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args);

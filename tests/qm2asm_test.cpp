@@ -35,20 +35,42 @@ TEST(Qm2asm, NamedFileRedirectAndPipeGiveTheSameSource) {
     }
 }
 
-TEST(Qm2asm, NamedLinesAreToldAsFileAndLineWithStatus2) {
-    source_file f;
-    f.line({mn::ORG, hex(0x8000)}).line({mn::DW, dec(2), PLUS, dec(3), TIMES, dec(4)});
-    std::string path = scratch_file("order.qm", f.end_of_lines().file());
-    const std::string message =
-        ":2: warning: gnu-as reads 2+3*4 as 2+(3*4) = 14; from left to right it is (2+3)*4 = 20\n";
-    run_result named = run_on(path, R"(qm2asm gnu-as "$IN")");
-    EXPECT_EQ(named.out, "\tORG\t$8000\n\tDW\t2+3*4\n");
-    EXPECT_EQ(named.err, path + message);
-    EXPECT_EQ(named.status, 2);
-    run_result piped = run_on(path, R"(cat "$IN" | qm2asm gnu-as)");
-    EXPECT_EQ(piped.out, named.out);
-    EXPECT_EQ(piped.err, "<stdin>" + message);
-    EXPECT_EQ(piped.status, 2);
+/*
+ * Named lines are told as FILE:LINE: message, FILE being the name given; a
+ * source with warnings only ends with status 0, as a compiler's does, so that
+ * the assembler runs after it, and one with an error line, which stops the
+ * assembler, with status 2.
+ */
+TEST(Qm2asm, WarningsGiveStatus0AndErrorsStatus2) {
+    source_file order;
+    order.line({mn::ORG, hex(0x8000)}).line({mn::DW, dec(2), PLUS, dec(3), TIMES, dec(4)});
+    source_file wide;
+    wide.line({mn::LD, op::A, COMMA, dec(300)}).line({mn::RET});
+    const struct {
+        const char *name;
+        bytes program;
+        std::string out;
+        std::string said;
+        int status;
+    } cases[] = {
+        {"order.qm", order.end_of_lines().file(), "\tORG\t$8000\n\tDW\t2+3*4\n",
+         ":2: warning: gnu-as reads 2+3*4 as 2+(3*4) = 14; from left to right it is (2+3)*4 = 20\n",
+         0},
+        {"wide.qm", wide.end_of_lines().file(), "\t.error\t; LD\tA,300\n\tRET\t\n",
+         ":1: error: 300 does not fit in a byte: write a value from -128 to 255\n", 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = scratch_file(c.name, c.program);
+        run_result named = run_on(path, R"(qm2asm gnu-as "$IN")");
+        EXPECT_EQ(named.out, c.out);
+        EXPECT_EQ(named.err, path + c.said);
+        EXPECT_EQ(named.status, c.status);
+        run_result piped = run_on(path, R"(cat "$IN" | qm2asm gnu-as)");
+        EXPECT_EQ(piped.out, c.out);
+        EXPECT_EQ(piped.err, "<stdin>" + c.said);
+        EXPECT_EQ(piped.status, c.status);
+    }
 }
 
 /*

@@ -4,13 +4,15 @@
 A recipe is a shell block: in the README, a fenced block after the line
 <!-- recipe -->, or <!-- recipe: status N --> where its last command ends
 with status N; in a manual page, each .EX block of EXAMPLES, with .\\" recipe:
-status N before it for the same.  Each runs in bash, in a folder of its own
-that holds the names the recipes use: examples/ as shipped, game.qm (the
-example), game.asm (the listing of the example cut short in its symbol
-table, whose labels lost their names), disk/ (examples/disk: a program of files
-that INCLUDE each other, a file cut short and a text) and sources/ (the
-example and a file that is no tokenised file), with the programs of the
-build first on PATH.  A recipe passes when its last command's status is the
+status N before it for the same.  Each runs in bash, in a fresh folder of its
+own, as a reader's scratch folder, that holds the names the recipes use:
+examples/ as shipped, build/ (the two programs, as the README's first
+commands name them), game.qm (the example), game.asm (the listing of the
+example cut short in its symbol table, whose labels lost their names), disk/
+(examples/disk: a program of files that INCLUDE each other, a file cut short
+and a text) and sources/ (the example, a file with its name in upper case
+and a file that is no tokenised file), with the programs of the build first
+on PATH and TMPDIR inside the folder.  A recipe passes when its last command's status is the
 one stated, it wrote something, every binary that it made is the example's
 code (hello.bin, game.bin: the README's MD5) or the disk's (main.bin: the
 README's MD5 of the disk), no .asm file holds a message, and no part of a
@@ -67,8 +69,12 @@ def make_folder(folder, build):
         listing.write(subprocess.run([os.path.join(build, "qm2txt")], input=cut,
                                      capture_output=True, check=True).stdout)
     shutil.copytree(os.path.join(ROOT, "examples", "disk"), os.path.join(folder, "disk"))
+    os.mkdir(os.path.join(folder, "build"))
+    for program in ("qm2txt", "qm2asm"):
+        os.symlink(os.path.join(build, program), os.path.join(folder, "build", program))
     os.mkdir(os.path.join(folder, "sources"))
     shutil.copy(os.path.join(ROOT, "examples", "hello.qm"), os.path.join(folder, "sources", "game.qm"))
+    shutil.copy(os.path.join(ROOT, "examples", "disk", "TEXT.QM"), os.path.join(folder, "sources", "TEXT.QM"))
     with open(os.path.join(folder, "sources", "broken.qm"), "w") as broken:
         broken.write("no tokenised file\n")
 
@@ -122,7 +128,8 @@ def main():
         with tempfile.TemporaryDirectory(prefix="qm2txt-recipe-") as folder:
             make_folder(folder, build)
             before = snapshot(folder)
-            run = subprocess.run(["bash", "-c", script], cwd=folder, env=env, capture_output=True)
+            run = subprocess.run(["bash", "-c", script], cwd=folder, env=dict(env, TMPDIR=folder),
+                                 capture_output=True)
             found = problems(folder, before, code, run.returncode, want, run.stdout)
         first = script.splitlines()[0]
         if found:

@@ -189,6 +189,9 @@ std::size_t index_said() {
 
 char listing_buffer[64 * 1024];
 
+/* The lines of the last conversion that are errors, which decide its status as in qm2asm. */
+std::size_t error_lines;
+
 /*
  * Converts into the two outputs, the source and the named lines, which name
  * the file as file_name, and counts the named lines and those with an error;
@@ -208,6 +211,7 @@ convert_status converted(const unsigned char *file, std::size_t size, const targ
     *lines_named = d.lines_named;
     if (lines_with_errors != nullptr)
         *lines_with_errors = d.lines_with_errors;
+    error_lines = d.lines_with_errors;
     return status;
 }
 
@@ -506,6 +510,11 @@ EMSCRIPTEN_KEEPALIVE std::size_t qm2txt_output_size(int which) {
 /* The lines of the listing or the source. */
 EMSCRIPTEN_KEEPALIVE std::size_t qm2txt_output_lines() {
     return outputs[0].lines;
+}
+
+/* The lines of the last conversion that are errors: the status is 2 when there are any. */
+EMSCRIPTEN_KEEPALIVE std::size_t qm2txt_output_errors() {
+    return error_lines;
 }
 
 EMSCRIPTEN_KEEPALIVE int qm2txt_output_cut(int which) {

@@ -21,7 +21,7 @@ export interface NamedLine {
 
 /** What convert() resolves to, as qm2asm gives it. */
 export interface Conversion {
-    /** 0 every line carried over for certain, 2 some lines are named, 1 refused or failed. */
+    /** 0 every line certain or only warned of, 2 some lines are errors (written as .error), 1 refused or failed. */
     status: 0 | 1 | 2;
     /** The source for the assembler. */
     source: Uint8Array;

@@ -37,8 +37,8 @@ async function list(bytes, options = {}) {
 
 /*
  * convert(bytes, { assembler, fileName }) resolves to { status, source,
- * message, named, lines }: qm2asm's exit status (0 every line certain, 2 some
- * lines named, 1 refused), the source's bytes for the assembler ('pasmo',
+ * message, named, lines }: qm2asm's exit status (0 every line certain or only
+ * warned of, 2 some lines are errors, 1 refused), the source's bytes for the assembler ('pasmo',
  * 'z80asm' or 'gnu-as'), the message when refused, the named lines as qm2asm
  * writes them on standard error (FILE is `fileName`, '<stdin>' unless given),
  * and the same as [{ line, message }], made when `lines` is first read.

@@ -67,7 +67,7 @@
         return {
             listed: number('listed'),
             convert: {
-                named: number('convert_named'), notQelmar2: number('convert_not_qelmar2'),
+                notQelmar2: number('convert_not_qelmar2'),
                 outputFailed: number('convert_output_failed'),
             },
         };
@@ -146,8 +146,8 @@
 
     /*
      * Converts a file's bytes for the assembler ('pasmo', 'z80asm' or
-     * 'gnu-as'), as qm2asm does.  Returns the exit status (0 every line
-     * certain, 2 some lines named, 1 refused or failed), the source's bytes,
+     * 'gnu-as'), as qm2asm does.  Returns the exit status (0 the lines
+     * certain or only warned of, 2 some are errors, 1 refused or failed), the source's bytes,
      * the message ('' unless the status is 1), the named lines as the program
      * writes them on standard error (`named`, with `fileName` as FILE), and
      * the same as records of line number and message (`lines`).
@@ -222,12 +222,13 @@
             : module._qm2txt_convert(input, bytes.length, names[0], names[1]);
         for (const at of [input, ...names]) module._free(at);
         const lines = unsigned(module._qm2txt_output_lines());
+        const errors = unsigned(module._qm2txt_output_errors());
         const source = output(module, 0);
         const said = takeSaid(module, fileName);
         module._qm2txt_release();
         if (status === CONVERT.notQelmar2) return failed(texts.notQelmar2File);
         if (status === CONVERT.outputFailed) return { ...failed(texts.cannotWriteOutput), source };
-        return { status: status === CONVERT.named ? 2 : 0, source, message: '', said, lineCount: lines };
+        return { status: errors > 0 ? 2 : 0, source, message: '', said, lineCount: lines };
     }
 
     /* The numbers of the programs' messages, by their names as messagesOf gives them. */
@@ -303,12 +304,13 @@
             convert(i, bytes, assembler) {
                 const status = withBytes(bytes, (at) =>
                     withTexts(module, [assembler], (a) => module._qm2txt_batch_convert(i, at, bytes.length, a)));
+                const errors = unsigned(module._qm2txt_output_errors());
                 const source = output(module, 0);
                 const said = takeSaid(module, files[i].path);
                 module._qm2txt_release();
                 const failed = status === null || status === CONVERT.outputFailed || status === CONVERT.notQelmar2;
                 const result = {
-                    status: failed ? 1 : status === CONVERT.named ? 2 : 0,
+                    status: failed ? 1 : errors > 0 ? 2 : 0,
                     source,
                     named: new TextDecoder().decode(said.said),
                     said: said.said,

@@ -53,13 +53,26 @@ test('list() and convert() take a Uint8Array, a Buffer or an ArrayBuffer, and th
     const hello = readFileSync(example);
     for (const bytes of [hello, new Uint8Array(hello), hello.buffer.slice(hello.byteOffset, hello.byteOffset + hello.length)]) {
         assert.equal((await list(bytes)).status, 0);
-        assert.equal((await convert(bytes, { assembler: 'pasmo' })).status, 2);
+        assert.equal((await convert(bytes, { assembler: 'pasmo' })).status, 0);
     }
     const others = [Uint16Array.from(hello), [...hello], Array(3).fill(300), { length: 3 }, 1e9, 'game.qm', null, undefined,
         new DataView(hello.buffer), new Blob([hello])];
     for (const other of others) {
         await assert.rejects(list(other), { name: 'TypeError', message: /Uint8Array/ }, String(other));
         await assert.rejects(convert(other, { assembler: 'pasmo' }), { name: 'TypeError', message: /Uint8Array/ }, String(other));
+    }
+});
+
+/* Warnings leave the status 0, as a compiler's do; a line that stops the assembler makes it 2. */
+test('convert() ends with status 0 for warnings and 2 for an error line', async () => {
+    const cases = [
+        [example, 0, 'hello.qm:28: warning: pasmo reads 2*3+1000/10 as (2*3)+(1000/10) = 106; from left to right it is ((2*3)+1000)/10 = 100\n'],
+        [join(fixturesDir, 'records.qm'), 2, 'records.qm:5: error: the label BUF is defined again: line 3 defined it first\n'],
+    ];
+    for (const [path, status, named] of cases) {
+        const r = await convert(readFileSync(path), { assembler: 'pasmo', fileName: path.replace(/.*\//, '') });
+        assert.equal(r.status, status, path);
+        assert.equal(r.named, named, path);
     }
 });
 

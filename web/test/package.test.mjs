@@ -21,9 +21,9 @@ after(() => work.remove());
 
 const expected = () => readFileSync(join(example, '..', 'hello.asm'));
 
-/* The README's JavaScript example, the first js block after "In JavaScript". */
+/* The package README's JavaScript example, the first js block after "In JavaScript". */
 function readmeExample() {
-    const readme = readFileSync(join(root, 'README.md'), 'utf8');
+    const readme = readFileSync(join(root, 'web', 'npm', 'README.md'), 'utf8');
     const block = readme.slice(readme.indexOf('In JavaScript')).match(/```js\n([\s\S]*?)```/);
     assert.ok(block, 'the README has its JavaScript example');
     return block[1];
@@ -37,7 +37,7 @@ test('the tarball has no runtime dependencies, and its commands run from the fol
     assert.deepEqual(listed.out, expected());
     const converted = sh('cd "$APP" && npx --offline qm2asm z80asm "$IN"', { APP: app, IN: example });
     const native = sh('"$QM2ASM" z80asm "$IN"', { QM2ASM: nativeQm2asm, IN: example });
-    assert.equal(converted.status, 2);
+    assert.equal(converted.status, 0);
     assert.deepEqual(converted.out, native.out);
     assert.equal(converted.err.toString(), native.err.toString());
 });
