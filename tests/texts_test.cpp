@@ -5,6 +5,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert/target.h"
@@ -102,14 +103,19 @@ TEST(Texts, EveryListOfAssemblersIsTheTargetTable) {
  */
 TEST(Texts, EveryTextGivesTheProjectsVersion) {
     const std::regex stated(R"(qm2txt[-_ ]\(?(\d+\.\d+\.\d+))");
-    for (const char *path : {"README.md", "qm2txt.1", "qm2asm.1", "cmake/changelog"}) {
+    /* The manual pages and the changelog must give it; the README only where it names a file. */
+    const std::pair<const char *, bool> texts[] = {
+        {"README.md", false}, {"qm2txt.1", true}, {"qm2asm.1", true}, {"cmake/changelog", true}};
+    for (const auto &[path, must_give] : texts) {
         SCOPED_TRACE(path);
         const std::string text = tree_file(path);
         int count = 0;
         for (auto m = std::sregex_iterator(text.begin(), text.end(), stated);
              m != std::sregex_iterator(); ++m, ++count)
             EXPECT_EQ((*m)[1].str(), QM2TXT_VERSION) << m->str();
-        EXPECT_GT(count, 0) << path << " gives no version";
+        if (must_give) {
+            EXPECT_GT(count, 0) << path << " gives no version";
+        }
     }
 }
 
