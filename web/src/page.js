@@ -101,16 +101,12 @@ function marked(text, marks, from = 0) {
 }
 
 /*
- * The kind of what was said of the k-th named line: 'error', a line that
- * stops the assembler, or 'warning', a line to read; and its text past the
- * kind.  Only these two read the kind.
+ * The kind of what was said of the k-th named line, from the core's record:
+ * 'error', a line that stops the assembler, or 'warning', a line to read;
+ * and its text past the kind.  Only these two read the kind.
  */
-const ERROR = new TextEncoder().encode('error: ');
-
 function kindOf(named, k) {
-    const at = named.starts[k];
-    for (let i = 0; i < ERROR.length; i++) if (named.said[at + i] !== ERROR[i]) return 'warning';
-    return 'error';
+    return named.kinds[k] === 1 ? 'error' : 'warning';
 }
 
 function saidOf(named, k) {
