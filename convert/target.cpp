@@ -194,13 +194,12 @@ const char *qm2asm_help() {
         for (const target &t : targets())
             text += "  " + std::string(t.name) + std::string(width - std::strlen(t.name), ' ') +
                     t.title + "\n";
-        return text +
-               "\n"
-               "Lines that do not carry over for certain are named on standard error as\n"
-               "FILE:LINE: warning: (a doubt to read) or FILE:LINE: error: (the assembler\n"
-               "stops there), LINE counting the lines written.\n"
-               "Exit status: 0 the source written, warnings at most; 2 some lines are\n"
-               "errors; 1 a file refused, no file converted, or an output failed.\n";
+        return text + "\n"
+                      "Lines that do not carry over for certain are named on standard error as\n"
+                      "FILE:LINE: warning: (a doubt to read) or FILE:LINE: error: (the assembler\n"
+                      "stops there), LINE counting the lines written.\n"
+                      "Exit status: 0 the source written, warnings at most; 2 some lines are\n"
+                      "errors; 1 a file refused, no file converted, or an output failed.\n";
     }();
     return help.c_str();
 }
