@@ -9,7 +9,10 @@ import { basename, join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { BROWSERS, installed } from './browsers.mjs';
-import { assemblers, byteFixtures, generated, includer, native, nativeListing, nativeQm2asm, page, requireTool, root, scratch, sh, texts, writeAll } from './helpers.mjs';
+import {
+    assemblers, byteFixtures, diskFiles, generated, includer, native, nativeListing, nativeQm2asm, nativeRun, page, requireTool, root, scratch, sh,
+    texts, writeAll,
+} from './helpers.mjs';
 
 const { unzipSync } = requireTool('fflate');
 
@@ -161,6 +164,7 @@ for (const browser of BROWSERS) {
                 await checkAssemblerForms(tab, downloads);
                 await checkBeyondAscii(tab, downloads);
                 await checkManyMessages(tab, downloads);
+                await checkOneRun(tab, downloads);
                 await checkPhone(tab);
             } finally {
                 await instance.close();
@@ -344,8 +348,9 @@ async function checkAssemblerForms(tab, downloads) {
         assert.deepEqual(Object.keys(zip).sort(), ['hello.asm', 'hello.asm.txt']);
         assert.ok(Buffer.from(zip['hello.asm']).equals(native.out), `the zip for ${assembler}`);
         assert.equal(Buffer.from(zip['hello.asm.txt']).toString(), diagnostics, `the zip's diagnostics for ${assembler}`);
-        // The batch's summary stays once the zip is made.
-        assert.match(await tab.$eval('#status', (e) => e.textContent), /^1 of 1 file written for .*\. The zip of 2 files is made\.$/);
+        // The run's summary, as qm2asm -d says it of the zip as its folder, stays once the zip is made.
+        const run = nativeRun(join(downloads, `run-${assembler}`), assembler, `${assembler}-sources.zip`, [hello]);
+        assert.equal(await tab.$eval('#status', (e) => e.textContent), `${run.summary}. The zip of 2 files is made.`);
     }
     await reformed(tab, 'listing');
 }
@@ -381,19 +386,15 @@ async function checkBeyondAscii(tab, downloads) {
 }
 
 /*
- * A program with more messages than the list shows, chosen twice under one
- * name: each named line marked with all its messages, the list cut with a
- * note, and each diagnostics download whole, naming the source as its
- * download is named.
+ * A program with more messages than the list shows: each named line marked
+ * with all its messages, the list cut with a note, and the diagnostics
+ * download whole, naming the source as its download is named.  Chosen twice
+ * under one name, it is refused twice, as qm2asm -d refuses both.
  */
 async function checkManyMessages(tab, downloads) {
     const big = files[files.length - 1];
-    const again = join(work.dir, 'again', basename(big));
-    mkdirSync(join(work.dir, 'again'), { recursive: true });
-    copyFileSync(big, again);
     await listed(tab, choose, [big]);
     await reformed(tab, 'pasmo');
-    await listed(tab, choose, [big, again]);
     const native = sh('"$QM2ASM" pasmo "$IN"', { QM2ASM: nativeQm2asm, IN: big });
     const said = saidBy(native);
     assert.ok(said.length > 1000, `${said.length} messages, more than the list shows`);
@@ -413,12 +414,52 @@ async function checkManyMessages(tab, downloads) {
     assert.equal(await tab.$eval(`${first} details`, (e) => e.open), true, 'the list of a source with errors is open');
     assert.equal(await tab.$eval(`${first} details p.note`, (e) => e.textContent),
         `The list shows the first 1000 of ${said.length} messages; the download of what was said holds all of them.`);
-    const name = basename(big).replace(/\.qm$/, '');
-    for (const [k, download] of [[1, `${name}.asm`], [2, `${name}-2.asm`]]) {
-        await tab.click(`section.result:nth-of-type(${k}) a.download:nth-of-type(2)`);
-        const expected = native.err.toString().replaceAll(`${big}:`, `${download}:`);
-        assert.equal((await downloaded(downloads, `${download}.txt`)).toString(), expected, download);
-    }
+    const written = basename(big).replace(/\.qm$/, '.asm');
+    await tab.click(`${first} a.download:nth-of-type(2)`);
+    const expected = native.err.toString().replaceAll(`${big}:`, `${written}:`);
+    assert.equal((await downloaded(downloads, `${written}.txt`)).toString(), expected, written);
+
+    const again = join(work.dir, 'again', basename(big));
+    mkdirSync(join(work.dir, 'again'), { recursive: true });
+    copyFileSync(big, again);
+    await listed(tab, choose, [big, again]);
+    const sections = await tab.$$eval('section.result', (all) => all.map((s) => [s.dataset.file, s.querySelector('.message')?.textContent, s.querySelectorAll('a').length]));
+    const meet = [basename(big), `${written}: ${texts.namesMeet}`, 0];
+    assert.deepEqual(sections, [meet, meet]);
+    const run = nativeRun(join(downloads, 'run-twice'), 'pasmo', 'pasmo-sources.zip', [big, again]);
+    assert.equal(run.status, 1);
+    assert.equal(await tab.$eval('#status', (e) => e.textContent), run.summary);
+    assert.equal(await visible(tab, '#all'), false, 'a zip of nothing');
+    await reformed(tab, 'listing');
+}
+
+/* What the program advises of an INCLUDE of a file outside its run, and what the page advises instead. */
+const NATIVE_ADVICE = 'convert the files together with -d DIR';
+const PAGE_ADVICE = 'drop it with the others';
+
+/*
+ * Files dropped together are one run: an INCLUDE of one of them names its
+ * source, one of a file not dropped is named with the page's advice, and a
+ * file that is not a qelmar2 file is skipped, as qm2asm -d does it.
+ */
+async function checkOneRun(tab, downloads) {
+    const disk = diskFiles();
+    const given = disk.filter((p) => /^(MAIN\.QM|TEXT\.QM|NOTES\.TXT)$/.test(basename(p)));
+    await listed(tab, drop, given);
+    await reformed(tab, 'z80asm');
+    const run = nativeRun(join(downloads, 'run-some'), 'z80asm', 'z80asm-sources.zip', given);
+    const sections = await tab.$$eval('section.result', (all) => all.map((s) => [s.dataset.file, s.querySelector('.message')?.textContent ?? 'written']));
+    assert.deepEqual(sections, [['MAIN.QM', 'written'], ['NOTES.TXT', `${texts.notQelmar2File}, ${texts.skipped}`], ['TEXT.QM', 'written']]);
+    const titles = await tab.$$eval('section.result:nth-of-type(1) pre mark.named', (all) => all.map((m) => [m.dataset.line, m.title]));
+    assert.deepEqual(titles, [['7', `warning: INCLUDE names "A:SCREEN.QM", a file that this run does not convert: written as it stands; ${PAGE_ADVICE}`]]);
+    await tab.click('section.result:nth-of-type(1) a.download:nth-of-type(2)');
+    const said = (await downloaded(downloads, 'MAIN.asm.txt')).toString();
+    assert.equal(said, run.said('MAIN.asm').replaceAll(NATIVE_ADVICE, PAGE_ADVICE));
+    await tab.click('section.result:nth-of-type(1) a.download');
+    const source = await downloaded(downloads, 'MAIN.asm');
+    assert.ok(source.equals(run.written['MAIN.asm']), 'the source as qm2asm -d writes it');
+    assert.match(source.toString(), /\tINCLUDE\t"TEXT\.asm"\n/);
+    assert.equal(await tab.$eval('#status', (e) => e.textContent), run.summary);
     await reformed(tab, 'listing');
 }
 
