@@ -3,7 +3,8 @@
 // every download compared byte for byte with the native program, refused
 // files, and no request beyond the page itself.
 import assert from 'node:assert/strict';
-import { copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { createHash } from 'node:crypto';
+import { copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync, renameSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { basename, join } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -147,6 +148,12 @@ for (const browser of BROWSERS) {
             });
         }
 
+        test('the zip of the example disk, dropped whole, assembles with the README\'s commands', async (t) => {
+            const downloads = join(work.dir, `downloads-${browser.name}-disk`);
+            mkdirSync(downloads);
+            await checkDiskAssembles(t, browser, downloads);
+        });
+
         test('the page never stops, marks only what was escaped, and names entries safely', async () => {
             const downloads = join(work.dir, `downloads-${browser.name}-defects`);
             mkdirSync(downloads);
@@ -171,6 +178,81 @@ for (const browser of BROWSERS) {
             }
         });
     });
+}
+
+/*
+ * The README's commands that assemble a disk that qm2asm converted into
+ * src/, by assembler: the lines after its qm2asm ... -d src line, in the
+ * first recipe that has any.
+ */
+function diskCommands() {
+    const readme = readFileSync(join(root, 'README.md'), 'utf8');
+    const commands = {};
+    for (const [, block] of readme.matchAll(/```sh\n([\s\S]*?)```/g)) {
+        const lines = block.trim().split('\n');
+        const at = lines.findIndex((l) => /^\S*qm2asm \S+ -d src \S*disk\/\*$/.test(l.trim()));
+        if (at < 0 || at === lines.length - 1) continue;
+        commands[lines[at].match(/qm2asm (\S+)/)[1]] ??= lines.slice(at + 1).join('\n');
+    }
+    return commands;
+}
+
+/* What the README says the example disk assembles to, in every form. */
+const DISK_BYTES = 53;
+const DISK_MD5 = '86c7ff40831b5afb2a9b953a3de3c9cc';
+
+/* Every file of the folder, by name, with its bytes. */
+const filesIn = (dir) => Object.fromEntries(readdirSync(dir).sort().map((name) => [name, readFileSync(join(dir, name))]));
+
+/*
+ * The example disk dropped whole, for each assembler: the page's zip, as
+ * Debian's unzip extracts it, holds what qm2asm -d writes, and assembles
+ * with the README's commands to the disk's bytes.
+ */
+async function checkDiskAssembles(t, browser, downloads) {
+    const commands = diskCommands();
+    const instance = await browser.launch(browser.path, downloads);
+    try {
+        const tab = await instance.newPage();
+        await tab.goto(pathToFileURL(alone).href);
+        await tab.waitForSelector('body[data-ready]', { timeout: 20000 });
+        await listed(tab, drop, diskFiles());
+        for (const assembler of assemblers) {
+            assert.ok(commands[assembler], `the README assembles a disk for ${assembler}`);
+            const tool = commands[assembler].trim().split(/\s/)[0];
+            const missing = sh('command -v "$TOOL" >/dev/null', { TOOL: tool }).status !== 0;
+            await t.test(assembler, { skip: missing && `${tool} is not installed` }, async () => {
+                await reformed(tab, assembler);
+                const dir = join(downloads, `disk-${assembler}`);
+                const zipName = `${assembler}-sources.zip`;
+                const run = nativeRun(join(dir, 'native'), assembler, zipName, diskFiles());
+                assert.equal(await tab.$eval('#status', (e) => e.textContent), run.summary);
+                await tab.click('#all');
+                mkdirSync(join(dir, 'page'));
+                writeFileSync(join(dir, 'page', zipName), await downloaded(downloads, zipName));
+                const unzipped = sh('cd "$DIR" && unzip -q -d src "$ZIP"', { DIR: join(dir, 'page'), ZIP: zipName });
+                assert.equal(unzipped.status, 0, unzipped.err.toString());
+                const expected = {};
+                for (const [name, bytes] of Object.entries(run.written)) {
+                    expected[name] = bytes;
+                    if (run.said(name)) expected[`${name}.txt`] = Buffer.from(run.said(name));
+                }
+                assert.deepEqual(filesIn(join(dir, 'page', 'src')), Object.fromEntries(Object.entries(expected).sort()));
+                renameSync(join(dir, 'native', zipName), join(dir, 'native', 'src'));
+                const built = {};
+                for (const which of ['page', 'native']) {
+                    const r = sh(`set -e\ncd "$DIR"\n${commands[assembler]}`, { DIR: join(dir, which) });
+                    assert.equal(r.status, 0, `${which}: ${r.out}${r.err}`);
+                    built[which] = readFileSync(join(dir, which, 'main.bin'));
+                }
+                assert.ok(built.page.equals(built.native), 'the page\'s zip assembles as qm2asm -d\'s folder');
+                assert.equal(built.page.length, DISK_BYTES);
+                assert.equal(createHash('md5').update(built.page).digest('hex'), DISK_MD5);
+            });
+        }
+    } finally {
+        await instance.close();
+    }
 }
 
 const visible = (tab, selector) => tab.$eval(selector, (e) => e.getClientRects().length > 0);
