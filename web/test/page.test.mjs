@@ -359,6 +359,12 @@ async function checkUnreadableFile(tab) {
         [['magic-only.qm', texts.cannotReadFile], [basename(oddName), texts.cannotReadFile], ['hello.qm', 'listed']]);
     assert.equal(sections[0][2], '', 'no word on the name of a file whose name is UTF-8');
     assert.match(sections[1][2], /its name holds bytes that are not UTF-8/);
+    // In a run, the files that cannot be read are refused, the others written, and the summary counts them.
+    await reformed(tab, 'pasmo');
+    const run = await tab.$$eval('section.result', (all) => all.map((s) => [s.dataset.file, s.querySelector('.message')?.textContent ?? 'written', s.querySelector('.why')?.textContent ?? '']));
+    assert.deepEqual(run, sections.map(([file, message, why]) => [file, message === 'listed' ? 'written' : message, why]));
+    assert.match(await tab.$eval('#status', (e) => e.textContent), new RegExp(`^1 file written to pasmo-sources\\.zip, .*; 2 files refused \\(${texts.cannotReadFile}: 2\\)$`));
+    await reformed(tab, 'listing');
     await listed(tab, choose, [fixture('hello.qm')]);
     assert.equal(await tab.$$eval('section.result', (all) => all.length), 1);
 }
