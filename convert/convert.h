@@ -69,6 +69,13 @@ struct file_symbols {
     mutable std::unordered_map<unsigned, std::vector<finding>> messages_of_name = {};
 };
 
+/*
+ * How the message of an INCLUDE of a file outside the run ends: what to do so
+ * that it is converted with the others.  A front end that takes its files
+ * otherwise says it in its own words instead.
+ */
+extern const char INCLUDE_ADVICE[];
+
 /* The text of the record at offset p for the target, without its newline, and what is said of it.
  */
 std::string convert_line(const source_image &image, std::size_t p, const target &t,

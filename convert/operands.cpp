@@ -93,8 +93,7 @@ std::string included(line &l, std::string_view name) {
     if (written != nullptr)
         return quoted(*written);
     warn(l, "INCLUDE names ", shown(quoted(name)),
-         ", a file that this run does not convert: written as it stands; convert the files "
-         "together with -d DIR");
+         ", a file that this run does not convert: written as it stands; ", INCLUDE_ADVICE);
     return quoted(name);
 }
 
@@ -131,6 +130,8 @@ void split_operands(token_span items, operand_list &operands) {
 }
 
 } // namespace
+
+const char INCLUDE_ADVICE[] = "convert the files together with -d DIR";
 
 bool is_data_string_directive(unsigned mnemonic) {
     return mnemonic == MN_DB || mnemonic == MN_DEFB || mnemonic == MN_DM || mnemonic == MN_DEFM;

@@ -156,12 +156,32 @@ std::uint32_t at_said(std::size_t offset) {
     return static_cast<std::uint32_t>(outputs[1].size + offset);
 }
 
-/* The receiver of the records: their text to the second output, their places to named_records. */
-bool keep_records(void *, const diagnostic *records, std::size_t count) {
+/*
+ * The record, its INCLUDE's advice said in the words of `advice` when that is
+ * not empty; `reworded` holds the text while the record is used.
+ */
+diagnostic advised(const diagnostic &d, const std::string &advice, std::string &reworded) {
+    const std::size_t length = std::strlen(INCLUDE_ADVICE);
+    if (advice.empty() || d.text.size() < length ||
+        d.text.substr(d.text.size() - length) != INCLUDE_ADVICE)
+        return d;
+    reworded.assign(d.text.data(), d.text.size() - length);
+    reworded += advice;
+    return diagnostic{d.file, d.line, d.kind, reworded};
+}
+
+/*
+ * The receiver of the records: their text to the second output, their places
+ * to named_records; `receiver` is the advice of an INCLUDE outside the run.
+ */
+bool keep_records(void *receiver, const diagnostic *records, std::size_t count) {
+    const std::string &advice = *static_cast<const std::string *>(receiver);
+    std::string reworded;
     named_text.size = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t from = named_text.size;
-        const std::size_t kind_at = append_diagnostic(records[i], named_text);
+        const std::size_t kind_at =
+            append_diagnostic(advised(records[i], advice, reworded), named_text);
         named_records.lines.push_back(static_cast<std::uint32_t>(records[i].line));
         named_records.kinds.push_back(records[i].kind == diagnostic_kind::error ? 1 : 0);
         named_records.name_ends.push_back(at_said(from + records[i].file.size()));
@@ -192,6 +212,10 @@ char listing_buffer[64 * 1024];
 /* The lines of the last conversion that are errors, which decide its status as in qm2asm. */
 std::size_t error_lines;
 
+/* The advice of a run's INCLUDE outside it, in the front end's words; the program's when empty. */
+std::string run_advice;
+const std::string no_advice;
+
 /*
  * Converts into the two outputs, the source and the named lines, which name
  * the file as file_name, and counts the named lines and those with an error;
@@ -199,10 +223,11 @@ std::size_t error_lines;
  */
 convert_status converted(const unsigned char *file, std::size_t size, const target &t,
                          const char *file_name, const include_names *includes,
-                         std::size_t *lines_named, std::size_t *lines_with_errors = nullptr) {
+                         std::size_t *lines_named, std::size_t *lines_with_errors = nullptr,
+                         const std::string &advice = no_advice) {
     std::FILE *out =
         open_buffer(outputs[0], expected_listing(size), listing_buffer, sizeof listing_buffer);
-    diagnostics d{file_name, keep_records, nullptr};
+    diagnostics d{file_name, keep_records, const_cast<std::string *>(&advice)};
     convert_status status = convert_status::output_failed;
     if (out != nullptr)
         status = convert_file(file, size, t, out, d, includes);
@@ -398,6 +423,7 @@ EMSCRIPTEN_KEEPALIVE const char *qm2txt_usage(int program) {
 
 EMSCRIPTEN_KEEPALIVE void qm2txt_batch_begin(const char *folder) {
     run = batch{folder, {}};
+    run_advice.clear();
     run_inputs.clear();
     run_planned = false;
     run_settled = false;
@@ -406,6 +432,14 @@ EMSCRIPTEN_KEEPALIVE void qm2txt_batch_begin(const char *folder) {
 EMSCRIPTEN_KEEPALIVE void qm2txt_batch_add(const char *input) {
     run_inputs.push_back(input);
     run_planned = false;
+}
+
+/*
+ * What the run's INCLUDEs of a file outside it advise instead of the
+ * program's -d DIR, for a front end that is given its files otherwise.
+ */
+EMSCRIPTEN_KEEPALIVE void qm2txt_batch_advise(const char *advice) {
+    run_advice = advice;
 }
 
 /* File i's written name (NAME.asm) and its path in the folder, which its diagnostics name. */
@@ -477,8 +511,8 @@ EMSCRIPTEN_KEEPALIVE int qm2txt_batch_convert(int i, const unsigned char *file, 
         return -1;
     const include_names includes = includes_of(settled_run());
     const std::string path = written_path(run, *f);
-    return static_cast<int>(
-        converted(file, size, *t, path.c_str(), &includes, &f->named_lines, &f->error_lines));
+    return static_cast<int>(converted(file, size, *t, path.c_str(), &includes, &f->named_lines,
+                                      &f->error_lines, run_advice));
 }
 
 EMSCRIPTEN_KEEPALIVE const char *qm2txt_batch_summary() {

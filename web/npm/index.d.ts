@@ -39,6 +39,49 @@ export interface ConvertOptions {
     fileName?: string;
 }
 
+/** A file for convertAll(): its name, as a string or as the bytes that the system gave, and its bytes. */
+export interface RunFile {
+    name: string | Uint8Array;
+    bytes: Uint8Array | ArrayBuffer;
+}
+
+/** What convertAll() gives for one file, in the order given. */
+export interface RunConversion {
+    /** The name as given. */
+    name: string | Uint8Array;
+    /** The name that its source is written under, NAME.asm, as qm2asm -d names it. */
+    written: string;
+    /** 0 every line certain, 2 some lines named, 1 refused or skipped. */
+    status: 0 | 1 | 2;
+    /** The source for the assembler; empty when refused or skipped. */
+    source: Uint8Array;
+    /** '' unless the status is 1: "not a qelmar2 file" when skipped, else why it was refused. */
+    message: string;
+    /** Not a qelmar2 file: left out, as qm2asm -d skips it, without changing the run's status. */
+    skipped: boolean;
+    /** The named lines as qm2asm -d writes them on standard error, FOLDER/NAME.asm:LINE: message each. */
+    named: string;
+    /** The same as records, made when first read. */
+    lines: NamedLine[];
+}
+
+/** What convertAll() resolves to, as qm2asm -d gives it. */
+export interface RunResult {
+    /** 0 every file converted and every line certain, 2 some lines named, 1 a file refused, none converted, or an unknown assembler. */
+    status: 0 | 1 | 2;
+    /** The run's last line, as qm2asm -d writes it after "qm2asm: "; '' for an unknown assembler. */
+    summary: string;
+    /** '' unless the assembler is unknown. */
+    message: string;
+    files: RunConversion[];
+}
+
+export interface RunOptions {
+    assembler: 'pasmo' | 'z80asm' | 'gnu-as';
+    /** The folder that the summary and the named lines name, as qm2asm -d DIR; '.' unless given. Nothing is written. */
+    folder?: string;
+}
+
 /** The programs' messages and usage lines, as the core holds them. */
 export interface Messages {
     syntaxError: string;
@@ -69,6 +112,13 @@ export function list(bytes: Uint8Array | ArrayBuffer, options?: ListOptions): Pr
 
 /** Converts a file's bytes to source for the assembler; the same types as list(). */
 export function convert(bytes: Uint8Array | ArrayBuffer, options: ConvertOptions): Promise<Conversion>;
+
+/**
+ * Converts the files as one run, as qm2asm -d does: INCLUDEs between them name their sources,
+ * names that meet are refused, files that are not qelmar2 files skipped.  A name or bytes of
+ * the wrong type throw a TypeError.
+ */
+export function convertAll(files: RunFile[], options: RunOptions): Promise<RunResult>;
 
 /** Whether convert() writes for the assembler of that name. */
 export function assemblerKnown(assembler: string): Promise<boolean>;

@@ -5,7 +5,7 @@
  * through the same core compiled to WebAssembly.
  */
 const createModule = require('./qm2txt-module.js');
-const { start, listWith, convertWith, withRecords, knowsAssembler, messagesOf } = require('./lister.js');
+const { start, listWith, convertWith, convertRun, recordsOf, withRecords, knowsAssembler, messagesOf } = require('./lister.js');
 
 let started = null;
 
@@ -50,6 +50,47 @@ async function convert(bytes, options = {}) {
     return withRecords({ status: r.status, source: r.source, message: r.message, named: r.named }, () => r.lines);
 }
 
+/* What an INCLUDE of a file that was not given with the others says to do, here. */
+const PACKAGE_ADVICE = 'give it to convertAll() with the others';
+
+/* A file's name as the run takes it: a string, or its bytes as the system gave them. */
+function nameOf(name, i) {
+    if (typeof name === 'string' || name instanceof Uint8Array) return name;
+    throw new TypeError(`qm2txt: convertAll() needs a name for file ${i}, as a string or a Uint8Array`);
+}
+
+/*
+ * convertAll(files, { assembler, folder }) converts the files ([{ name,
+ * bytes }]) as one run, as qm2asm -d FOLDER does, and resolves to { status,
+ * summary, message, files }: the run's exit status and its last line, the
+ * message when the assembler is unknown, and for each file in turn { name,
+ * written, status, source, message, skipped, named, lines }: its name as
+ * given, the name that its source is written under (NAME.asm), its own
+ * status (0, 2, or 1 refused or skipped), its source's bytes, the message
+ * that refused or skipped it, and what was said of its lines as qm2asm
+ * writes it (FILE is FOLDER/NAME.asm) and as [{ line, message }].  FOLDER is
+ * '.' unless given; the files are written nowhere.
+ */
+async function convertAll(files, options = {}) {
+    if (!Array.isArray(files)) throw new TypeError('qm2txt: convertAll() needs an array of { name, bytes }');
+    const inputs = files.map((f, i) => ({ name: nameOf(f && f.name, i), bytes: bytesOf(f.bytes, 'convertAll') }));
+    const module = await startedModule();
+    const assembler = String(options.assembler);
+    if (!knowsAssembler(module, assembler)) return { status: 1, summary: '', message: messagesOf(module).unknownAssembler, files: [] };
+    const folder = options.folder === undefined ? '.' : String(options.folder);
+    const results = [];
+    const decoder = new TextDecoder();
+    const run = convertRun(module, inputs, assembler, { folder, advice: PACKAGE_ADVICE }, (i, r) => {
+        const said = r.index;
+        const result = {
+            name: files[i].name, written: r.written, status: r.status, source: r.source, message: r.message, skipped: r.skipped,
+            named: said ? decoder.decode(said.said) : '',
+        };
+        results.push(withRecords(result, () => (said ? recordsOf(said) : [])));
+    });
+    return { status: run.status, summary: run.summary, message: '', files: results };
+}
+
 /* Resolves to whether convert() writes for the assembler of that name. */
 async function assemblerKnown(assembler) {
     return knowsAssembler(await startedModule(), String(assembler));
@@ -60,4 +101,4 @@ async function messages() {
     return messagesOf(await startedModule());
 }
 
-module.exports = { list, convert, assemblerKnown, messages };
+module.exports = { list, convert, convertAll, assemblerKnown, messages };

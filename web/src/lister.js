@@ -261,10 +261,12 @@
      * named, said, lines } as convertWith does, `said` as bytes; summary() and
      * status() are the run's last line and exit status.  Names may be
      * strings or bytes; `writtenBytes`, `pathBytes` and summaryBytes() are
-     * the names as bytes.
+     * the names as bytes.  An `advice` other than '' is what an INCLUDE of a
+     * file outside the run says to do, in place of the program's -d DIR.
      */
-    function folderRun(module, folder, inputs) {
+    function folderRun(module, folder, inputs, advice = '') {
         withTexts(module, [folder], (at) => module._qm2txt_batch_begin(at));
+        withTexts(module, [advice], (at) => module._qm2txt_batch_advise(at));
         for (const input of inputs) withTexts(module, [input], (at) => module._qm2txt_batch_add(at));
         const refusalOf = (i) => {
             const m = module._qm2txt_batch_refusal(i);
@@ -314,6 +316,8 @@
                     source,
                     named: new TextDecoder().decode(said.said),
                     said: said.said,
+                    index: said,
+                    lineCount: unsigned(module._qm2txt_output_lines()),
                 };
                 return withRecords(result, () => recordsOf(said));
             },
@@ -321,6 +325,39 @@
             summaryBytes: () => bytesAt(module, module._qm2txt_batch_summary()),
             status: () => module._qm2txt_batch_status(),
         };
+    }
+
+    /*
+     * Converts the files given as one run, as qm2asm -d FOLDER converts them,
+     * but from bytes: `files` holds each one's `name` (a string or bytes) and
+     * its `bytes`, or in `refusal` the name of the message that refuses a
+     * file that could not be read (as messagesOf names it).  Calls each(i,
+     * result) for every file in turn, as soon as it is done, with its
+     * `written` name and `path` in the folder, and then, as convertWith
+     * gives them, its `status` (1 refused or skipped), `source` and `message`,
+     * `skipped` for a file that is not a qelmar2 file, and `index`, what was
+     * said of its lines as takeSaid gives it.  Returns the run's `summary`
+     * and `status`.
+     */
+    function convertRun(module, files, assembler, { folder, advice = '' }, each) {
+        const texts = messagesOf(module);
+        const run = folderRun(module, folder, files.map((f) => f.name), advice);
+        const skipped = files.map((f, i) => {
+            if (f.refusal) run.refuse(i, f.refusal);
+            return !f.refusal && !run.check(i, f.bytes) && !run.files[i].refusal;
+        });
+        run.settle();
+        run.files.forEach((file, i) => {
+            const named = { written: file.written, path: file.path, writtenBytes: file.writtenBytes, pathBytes: file.pathBytes };
+            const refused = (message) => each(i, { ...named, status: 1, source: new Uint8Array(0), message, skipped: skipped[i] });
+            if (skipped[i]) return refused(texts.notQelmar2File);
+            if (file.refusal) return refused(file.refusal);
+            const r = run.convert(i, files[i].bytes, assembler);
+            if (r.status !== 1) return each(i, { ...named, status: r.status, source: r.source, message: '', skipped: false, index: r.index, lineCount: r.lineCount });
+            run.refuse(i, 'cannotWriteOutput');
+            refused(texts.cannotWriteOutput);
+        });
+        return { summary: run.summary(), status: run.status() };
     }
 
     /* What qm2asm --help writes. */
@@ -354,6 +391,6 @@
 
     return {
         start, listWith, listEach, convertWith, convertBytes, withRecords, knowsAssembler, messagesOf, assemblersOf, refusal, folderRun,
-        writtenBase, safePart, helpOf, MAX_INPUT,
+        convertRun, recordsOf, writtenBase, safePart, helpOf, MAX_INPUT,
     };
 });

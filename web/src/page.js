@@ -1,8 +1,9 @@
 'use strict';
 /*
- * The page: files chosen or dropped are listed one by one in a worker, as
- * stored or written for an assembler, each shown with its download; the
- * whole batch is offered as one zip, made when it is asked for.
+ * The page: files chosen or dropped are listed one by one in a worker as
+ * stored, or written for an assembler as one run, as qm2asm -d writes them,
+ * each shown with its download; the whole batch is offered as one zip, made
+ * when it is asked for.
  */
 
 const $ = (id) => document.getElementById(id);
@@ -234,7 +235,7 @@ function showResult(file, names, result, form) {
 }
 
 /* A file that cannot be read, or is too large for the module, is "cannot read file", and the batch goes on. */
-async function listOne({ file, folders }, form) {
+async function listOne({ file, folders }) {
     if (file.size > maxInput) return { status: 1, message: texts.cannotReadFile };
     let bytes;
     try {
@@ -242,7 +243,7 @@ async function listOne({ file, folders }, form) {
     } catch {
         return unreadable(file);
     }
-    const result = await ask({ kind: 'list', bytes, form, name: file.name, folders }, [bytes]);
+    const result = await ask({ kind: 'list', bytes, name: file.name, folders }, [bytes]);
     return result.kind === 'failed' ? { status: 1, message: texts.cannotReadFile } : result;
 }
 
@@ -254,9 +255,65 @@ function replaceShown(files) {
     $('all').hidden = true;
 }
 
-function summary(count, refused, written) {
-    const listed = `${count - refused.length} of ${count} file${count === 1 ? '' : 's'} ${written}`;
+/* As stored, each file is listed alone, under a name of its own in the batch; returns the batch's summary. */
+async function listEach(files) {
+    const take = qm2txtNames.nameTaker();
+    const refused = [];
+    for (const [i, entry] of files.entries()) {
+        $('progress').value = i;
+        say(`Listing ${i + 1} of ${files.length}: ${entry.file.name}`);
+        const result = await listOne(entry);
+        showResult(entry.file, take(result.base ?? '_', result.folders ?? []), result, 'listing');
+        if (result.status === 1) refused.push(`${entry.file.name} (${result.message})`);
+    }
+    const listed = `${files.length - refused.length} of ${files.length} file${files.length === 1 ? '' : 's'} listed`;
     return refused.length === 0 ? listed : `${listed}; refused: ${refused.join(', ')}`;
+}
+
+/* The zip of a batch in the form. */
+const archiveName = (form) => (form === 'listing' ? 'listings.zip' : `${form}-sources.zip`);
+
+/* A file's bytes, or the name of the message that refuses it, with the word on why it could not be read. */
+async function readOne({ file }) {
+    if (file.size > maxInput) return { refusal: 'cannotReadFile' };
+    try {
+        return { bytes: await file.arrayBuffer() };
+    } catch {
+        return { refusal: 'cannotReadFile', why: unreadable(file).why };
+    }
+}
+
+/* What a file that the run left out says, as qm2asm -d says it. */
+function leftOut(result) {
+    if (result.skipped) return { ...result, message: `${result.message}, ${texts.skipped}` };
+    if (result.message === texts.namesMeet) return { ...result, message: `${result.written}: ${result.message}` };
+    return result;
+}
+
+/*
+ * For an assembler, the files are converted as one run, as qm2asm -d
+ * converts them into a folder, here the zip: the INCLUDEs between them name
+ * their sources, each file is written under the name that the run gives it,
+ * and the run refuses or skips what -d would.  Each file is shown as soon as
+ * it is converted; returns the run's summary.
+ */
+async function convertAll(files, form) {
+    const read = [];
+    for (const [i, entry] of files.entries()) {
+        say(`Reading ${i + 1} of ${files.length}: ${entry.file.name}`);
+        read.push(await readOne(entry));
+    }
+    const progress = ({ i, result }) => {
+        $('progress').value = i + 1;
+        say(`Converted ${i + 1} of ${files.length}: ${files[i].file.name}`);
+        const shownResult = result.status === 1 ? { ...leftOut(result), why: read[i].why } : result;
+        showResult(files[i].file, { download: result.written, entry: result.written }, shownResult, form);
+    };
+    const inputs = read.map(({ bytes, refusal }, i) => ({ name: files[i].file.name, bytes, refusal }));
+    const transfer = read.filter((r) => r.bytes).map((r) => r.bytes);
+    const ran = await ask({ kind: 'run', form, folder: archiveName(form), files: inputs }, transfer, progress);
+    if (ran.kind === 'failed') throw new Error(ran.error);
+    return ran.summary;
 }
 
 async function listFiles(files) {
@@ -266,20 +323,11 @@ async function listFiles(files) {
     }
     replaceShown(files);
     const form = $('form').value;
-    const written = form === 'listing' ? 'listed' : `written ${$('form').selectedOptions[0].textContent}`;
-    const take = qm2txtNames.nameTaker();
-    const refused = [];
     $('batch').hidden = false;
     $('progress').max = files.length;
-    for (const [i, entry] of files.entries()) {
-        $('progress').value = i;
-        say(`Listing ${i + 1} of ${files.length}: ${entry.file.name}`);
-        const result = await listOne(entry, form);
-        showResult(entry.file, take(result.base ?? '_', result.folders ?? []), result, form);
-        if (result.status === 1) refused.push(`${entry.file.name} (${result.message})`);
-    }
+    $('progress').value = 0;
+    shown.summary = form === 'listing' ? await listEach(files) : await convertAll(files, form);
     $('progress').value = files.length;
-    shown.summary = summary(files.length, refused, written);
     say(shown.summary);
     $('all').hidden = shown.listed.length === 0;
 }
@@ -322,7 +370,7 @@ async function downloadAll() {
         current.urls.push(current.archive);
         say(`${current.summary}. The zip of ${files.length} file${files.length === 1 ? '' : 's'} is made.`);
     }
-    download(current.archive, current.form === 'listing' ? 'listings.zip' : `${current.form}-sources.zip`);
+    download(current.archive, archiveName(current.form));
 }
 
 /* The files of a dropped folder, and of the folders in it, each with the folders it is in. */

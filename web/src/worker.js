@@ -75,37 +75,54 @@ function shownBytes(bytes) {
     return { shown: parts.join(''), marks };
 }
 
-/* The source, and what was said of its lines as bytes with their index, which the page reads as it shows them. */
-function source(module, file, assembler, name) {
-    const r = qm2txtLister.convertBytes(module, file, assembler, name);
-    if (r.status === 1) return { status: 1, message: r.message, output: r.source };
-    return {
-        status: r.status, message: '', output: r.source, lines: r.lineCount, cut: r.source.length > SHOWN_BYTES,
-        ...shownBytes(r.source.subarray(0, SHOWN_BYTES)), named: r.named,
-    };
-}
-
 /* The buffers that go to the page without a copy. */
 function moved({ output, named }) {
     return [output.buffer, ...(named ? [named.said.buffer, named.lines.buffer] : [])];
 }
 
-/*
- * A file's listing or source, with the safe names of the file and its
- * folders; the source's named lines name it as its download, NAME.asm, as
- * qm2asm -d names the written file.
- */
-async function list({ id, bytes, form, name, folders }) {
+/* A file's listing, with the safe names of the file and its folders. */
+async function list({ id, bytes, name, folders }) {
     const module = await started;
     const file = new Uint8Array(bytes);
     const begun = performance.now();
     const base = qm2txtLister.writtenBase(module, name);
     const safeFolders = folders.map((f) => qm2txtLister.safePart(module, f));
-    const result = form === 'listing' ? listing(module, file) : source(module, file, form, `${base}.asm`);
+    const result = listing(module, file);
     result.ms = performance.now() - begun;
     result.base = base;
     result.folders = safeFolders;
     self.postMessage({ kind: 'listed', id, ...result }, moved(result));
+}
+
+/* What an INCLUDE of a file that was not given with the others says to do, on this page. */
+const PAGE_ADVICE = 'drop it with the others';
+
+/*
+ * The files converted for the assembler as one run, as qm2asm -d converts
+ * them into a folder, here the zip's: each file's result as soon as it is
+ * done, under the name the run writes it under, and at the end the run's
+ * summary and status.  A file that the page could not read comes without
+ * bytes, with the name of its message.
+ */
+async function runOf({ id, files, form, folder }) {
+    const module = await started;
+    const inputs = files.map(({ name, bytes, refusal }) => (refusal ? { name, refusal } : { name, bytes: new Uint8Array(bytes) }));
+    let begun = performance.now();
+    const done = qm2txtLister.convertRun(module, inputs, form, { folder, advice: PAGE_ADVICE }, (i, r) => {
+        const result = r.index === undefined
+            ? { status: 1, message: r.message, output: r.source, skipped: r.skipped }
+            : {
+                status: r.status, message: '', output: r.source, lines: r.lineCount, cut: r.source.length > SHOWN_BYTES,
+                ...shownBytes(r.source.subarray(0, SHOWN_BYTES)), named: r.index,
+            };
+        result.ms = performance.now() - begun;
+        result.written = r.written;
+        self.postMessage({ kind: 'progress', id, i, result }, moved(result));
+        // A file's bytes are let go once it is converted: the run holds every file until then.
+        inputs[i] = null;
+        begun = performance.now();
+    });
+    self.postMessage({ kind: 'ran', id, ...done });
 }
 
 /*
@@ -142,6 +159,7 @@ function zip({ id, files }) {
 self.onmessage = async ({ data }) => {
     try {
         if (data.kind === 'list') await list(data);
+        else if (data.kind === 'run') await runOf(data);
         else zip(data);
     } catch (error) {
         self.postMessage({ kind: 'failed', id: data.id, error: String(error && error.message ? error.message : error) });

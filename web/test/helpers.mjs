@@ -1,7 +1,7 @@
 // What the tests of the page and the package share: the native program to
 // compare with, the golden fixtures, scratch folders, and running commands.
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -18,6 +18,9 @@ export const npmDir = join(wasmBuild, 'web', 'npm');
 export const bin = join(npmDir, 'bin', 'qm2txt.js');
 export const qm2asmBin = join(npmDir, 'bin', 'qm2asm.js');
 export const example = join(root, 'examples', 'hello.qm');
+/* The example disk's files, in the order of their names. */
+export const diskDir = join(root, 'examples', 'disk');
+export const diskFiles = () => readdirSync(diskDir).sort().map((name) => join(diskDir, name));
 /* The tests' tools (puppeteer-core, fflate, TypeScript), which the WebAssembly build installs in its folder. */
 export const testDeps = join(wasmBuild, 'web', 'test-deps');
 export const requireTool = createRequire(join(testDeps, 'package.json'));
@@ -100,4 +103,21 @@ export function generated(dir, count, lines) {
         files.push(path);
     }
     return files;
+}
+
+/*
+ * Native qm2asm -d FOLDER of the files, run in `dir`: its status, its
+ * standard error, its summary without "qm2asm: ", the files written in
+ * FOLDER by name, and what it said of the lines of each, by its written
+ * name, as FILE:LINE: message lines naming the file as `as` does (NAME.asm
+ * unless given).
+ */
+export function nativeRun(dir, assembler, folder, paths) {
+    mkdirSync(dir, { recursive: true });
+    const r = spawnSync(nativeQm2asm, [assembler, '-d', folder, ...paths], { cwd: dir, maxBuffer: 1 << 30 });
+    const out = join(dir, folder);
+    const written = existsSync(out) ? Object.fromEntries(readdirSync(out).map((name) => [name, readFileSync(join(out, name))])) : {};
+    const lines = r.stderr.toString().split(/(?<=\n)/);
+    const said = (name, as = name) => lines.filter((l) => l.startsWith(`${folder}/${name}:`)).map((l) => as + l.slice(folder.length + 1 + name.length)).join('');
+    return { status: r.status, err: r.stderr, summary: lines.at(-1).replace(/^qm2asm: /, '').replace(/\n$/, ''), written, said };
 }

@@ -51,13 +51,21 @@ test('the README\'s example runs saved as .mjs, .cjs and .js', () => {
     }
 });
 
-test('TypeScript checks the README\'s example and a call of convert() against the package\'s types', () => {
+test('TypeScript checks the README\'s example and calls of convert() and convertAll() against the package\'s types', () => {
     const calls = `${readmeExample()}
 import('qm2txt').then(async ({ convert }) => {
     const { status, source, lines } = await convert(new Uint8Array(0), { assembler: 'gnu-as' });
     const codes: (0 | 1 | 2)[] = [status];
     const first: number | undefined = lines[0]?.line;
     return [codes, first, source.byteLength];
+});
+import('qm2txt').then(async ({ convertAll }) => {
+    const run = await convertAll([{ name: 'MAIN.QM', bytes: new Uint8Array(0) }, { name: new Uint8Array([0x41]), bytes: new ArrayBuffer(0) }],
+        { assembler: 'z80asm', folder: 'src' });
+    const codes: (0 | 1 | 2)[] = [run.status, ...run.files.map((f) => f.status)];
+    const written: string[] = run.files.map((f) => f.written);
+    const first: number | undefined = run.files[0]?.lines[0]?.line;
+    return [codes, written, first, run.summary.length, run.files.some((f) => f.skipped)];
 });
 export {};
 `;
@@ -68,9 +76,11 @@ export {};
         { APP: app, TSC: tsc, TYPES: types });
     assert.equal(r.status, 0, r.out.toString() + r.err.toString());
     // The same check fails where the types say it must: the types are read.
-    writeFileSync(join(app, 'wrong.mts'), "import('qm2txt').then(({ convert }) => convert(new Uint8Array(0), { assembler: 'nasm' }));\nexport {};\n");
+    writeFileSync(join(app, 'wrong.mts'), "import('qm2txt').then(({ convert }) => convert(new Uint8Array(0), { assembler: 'nasm' }));\n" +
+        "import('qm2txt').then(({ convertAll }) => convertAll([{ name: 'A.QM', bytes: new Uint8Array(0) }], { assembler: 'nasm2' }));\nexport {};\n");
     const wrong = sh('cd "$APP" && node "$TSC" --noEmit --strict --module nodenext --moduleResolution nodenext --target es2022 --typeRoots "$TYPES" --types node wrong.mts',
         { APP: app, TSC: tsc, TYPES: types });
     assert.notEqual(wrong.status, 0);
-    assert.match(wrong.out.toString(), /nasm/);
+    assert.match(wrong.out.toString(), /wrong.mts\(1,.*"nasm"/);
+    assert.match(wrong.out.toString(), /wrong.mts\(2,.*"nasm2"/);
 });

@@ -3,13 +3,17 @@
 // every download compared byte for byte with the native program, refused
 // files, and no request beyond the page itself.
 import assert from 'node:assert/strict';
-import { copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { createHash } from 'node:crypto';
+import { copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync, renameSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { basename, join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { BROWSERS, installed } from './browsers.mjs';
-import { assemblers, byteFixtures, generated, includer, native, nativeListing, nativeQm2asm, page, requireTool, root, scratch, sh, texts, writeAll } from './helpers.mjs';
+import {
+    assemblers, byteFixtures, diskFiles, generated, includer, native, nativeListing, nativeQm2asm, nativeRun, page, requireTool, root, scratch, sh,
+    texts, writeAll,
+} from './helpers.mjs';
 
 const { unzipSync } = requireTool('fflate');
 
@@ -144,6 +148,12 @@ for (const browser of BROWSERS) {
             });
         }
 
+        test('the zip of the example disk, dropped whole, assembles with the README\'s commands', async (t) => {
+            const downloads = join(work.dir, `downloads-${browser.name}-disk`);
+            mkdirSync(downloads);
+            await checkDiskAssembles(t, browser, downloads);
+        });
+
         test('the page never stops, marks only what was escaped, and names entries safely', async () => {
             const downloads = join(work.dir, `downloads-${browser.name}-defects`);
             mkdirSync(downloads);
@@ -161,12 +171,88 @@ for (const browser of BROWSERS) {
                 await checkAssemblerForms(tab, downloads);
                 await checkBeyondAscii(tab, downloads);
                 await checkManyMessages(tab, downloads);
+                await checkOneRun(tab, downloads);
                 await checkPhone(tab);
             } finally {
                 await instance.close();
             }
         });
     });
+}
+
+/*
+ * The README's commands that assemble a disk that qm2asm converted into
+ * src/, by assembler: the lines after its qm2asm ... -d src line, in the
+ * first recipe that has any.
+ */
+function diskCommands() {
+    const readme = readFileSync(join(root, 'README.md'), 'utf8');
+    const commands = {};
+    for (const [, block] of readme.matchAll(/```sh\n([\s\S]*?)```/g)) {
+        const lines = block.trim().split('\n');
+        const at = lines.findIndex((l) => /^\S*qm2asm \S+ -d src \S*disk\/\*$/.test(l.trim()));
+        if (at < 0 || at === lines.length - 1) continue;
+        commands[lines[at].match(/qm2asm (\S+)/)[1]] ??= lines.slice(at + 1).join('\n');
+    }
+    return commands;
+}
+
+/* What the README says the example disk assembles to, in every form. */
+const DISK_BYTES = 53;
+const DISK_MD5 = '86c7ff40831b5afb2a9b953a3de3c9cc';
+
+/* Every file of the folder, by name, with its bytes. */
+const filesIn = (dir) => Object.fromEntries(readdirSync(dir).sort().map((name) => [name, readFileSync(join(dir, name))]));
+
+/*
+ * The example disk dropped whole, for each assembler: the page's zip, as
+ * Debian's unzip extracts it, holds what qm2asm -d writes, and assembles
+ * with the README's commands to the disk's bytes.
+ */
+async function checkDiskAssembles(t, browser, downloads) {
+    const commands = diskCommands();
+    const instance = await browser.launch(browser.path, downloads);
+    try {
+        const tab = await instance.newPage();
+        await tab.goto(pathToFileURL(alone).href);
+        await tab.waitForSelector('body[data-ready]', { timeout: 20000 });
+        await listed(tab, drop, diskFiles());
+        for (const assembler of assemblers) {
+            assert.ok(commands[assembler], `the README assembles a disk for ${assembler}`);
+            const tool = commands[assembler].trim().split(/\s/)[0];
+            const missing = sh('command -v "$TOOL" >/dev/null', { TOOL: tool }).status !== 0;
+            await t.test(assembler, { skip: missing && `${tool} is not installed` }, async () => {
+                await reformed(tab, assembler);
+                const dir = join(downloads, `disk-${assembler}`);
+                const zipName = `${assembler}-sources.zip`;
+                const run = nativeRun(join(dir, 'native'), assembler, zipName, diskFiles());
+                assert.equal(await tab.$eval('#status', (e) => e.textContent), run.summary);
+                await tab.click('#all');
+                mkdirSync(join(dir, 'page'));
+                writeFileSync(join(dir, 'page', zipName), await downloaded(downloads, zipName));
+                const unzipped = sh('cd "$DIR" && unzip -q -d src "$ZIP"', { DIR: join(dir, 'page'), ZIP: zipName });
+                assert.equal(unzipped.status, 0, unzipped.err.toString());
+                const expected = {};
+                for (const [name, bytes] of Object.entries(run.written)) {
+                    expected[name] = bytes;
+                    if (run.said(name)) expected[`${name}.txt`] = Buffer.from(run.said(name));
+                }
+                assert.deepEqual(filesIn(join(dir, 'page', 'src')), Object.fromEntries(Object.entries(expected).sort()));
+                renameSync(join(dir, 'native', zipName), join(dir, 'native', 'src'));
+                const built = {};
+                for (const which of ['page', 'native']) {
+                    const r = sh(`set -e\ncd "$DIR"\n${commands[assembler]}`, { DIR: join(dir, which) });
+                    assert.equal(r.status, 0, `${which}: ${r.out}${r.err}`);
+                    built[which] = readFileSync(join(dir, which, 'main.bin'));
+                }
+                assert.ok(built.page.equals(built.native), 'the page\'s zip assembles as qm2asm -d\'s folder');
+                assert.equal(built.page.length, DISK_BYTES);
+                assert.equal(createHash('md5').update(built.page).digest('hex'), DISK_MD5);
+            });
+        }
+    } finally {
+        await instance.close();
+    }
 }
 
 const visible = (tab, selector) => tab.$eval(selector, (e) => e.getClientRects().length > 0);
@@ -273,6 +359,12 @@ async function checkUnreadableFile(tab) {
         [['magic-only.qm', texts.cannotReadFile], [basename(oddName), texts.cannotReadFile], ['hello.qm', 'listed']]);
     assert.equal(sections[0][2], '', 'no word on the name of a file whose name is UTF-8');
     assert.match(sections[1][2], /its name holds bytes that are not UTF-8/);
+    // In a run, the files that cannot be read are refused, the others written, and the summary counts them.
+    await reformed(tab, 'pasmo');
+    const run = await tab.$$eval('section.result', (all) => all.map((s) => [s.dataset.file, s.querySelector('.message')?.textContent ?? 'written', s.querySelector('.why')?.textContent ?? '']));
+    assert.deepEqual(run, sections.map(([file, message, why]) => [file, message === 'listed' ? 'written' : message, why]));
+    assert.match(await tab.$eval('#status', (e) => e.textContent), new RegExp(`^1 file written to pasmo-sources\\.zip, .*; 2 files refused \\(${texts.cannotReadFile}: 2\\)$`));
+    await reformed(tab, 'listing');
     await listed(tab, choose, [fixture('hello.qm')]);
     assert.equal(await tab.$$eval('section.result', (all) => all.length), 1);
 }
@@ -344,8 +436,9 @@ async function checkAssemblerForms(tab, downloads) {
         assert.deepEqual(Object.keys(zip).sort(), ['hello.asm', 'hello.asm.txt']);
         assert.ok(Buffer.from(zip['hello.asm']).equals(native.out), `the zip for ${assembler}`);
         assert.equal(Buffer.from(zip['hello.asm.txt']).toString(), diagnostics, `the zip's diagnostics for ${assembler}`);
-        // The batch's summary stays once the zip is made.
-        assert.match(await tab.$eval('#status', (e) => e.textContent), /^1 of 1 file written for .*\. The zip of 2 files is made\.$/);
+        // The run's summary, as qm2asm -d says it of the zip as its folder, stays once the zip is made.
+        const run = nativeRun(join(downloads, `run-${assembler}`), assembler, `${assembler}-sources.zip`, [hello]);
+        assert.equal(await tab.$eval('#status', (e) => e.textContent), `${run.summary}. The zip of 2 files is made.`);
     }
     await reformed(tab, 'listing');
 }
@@ -381,19 +474,15 @@ async function checkBeyondAscii(tab, downloads) {
 }
 
 /*
- * A program with more messages than the list shows, chosen twice under one
- * name: each named line marked with all its messages, the list cut with a
- * note, and each diagnostics download whole, naming the source as its
- * download is named.
+ * A program with more messages than the list shows: each named line marked
+ * with all its messages, the list cut with a note, and the diagnostics
+ * download whole, naming the source as its download is named.  Chosen twice
+ * under one name, it is refused twice, as qm2asm -d refuses both.
  */
 async function checkManyMessages(tab, downloads) {
     const big = files[files.length - 1];
-    const again = join(work.dir, 'again', basename(big));
-    mkdirSync(join(work.dir, 'again'), { recursive: true });
-    copyFileSync(big, again);
     await listed(tab, choose, [big]);
     await reformed(tab, 'pasmo');
-    await listed(tab, choose, [big, again]);
     const native = sh('"$QM2ASM" pasmo "$IN"', { QM2ASM: nativeQm2asm, IN: big });
     const said = saidBy(native);
     assert.ok(said.length > 1000, `${said.length} messages, more than the list shows`);
@@ -413,12 +502,52 @@ async function checkManyMessages(tab, downloads) {
     assert.equal(await tab.$eval(`${first} details`, (e) => e.open), true, 'the list of a source with errors is open');
     assert.equal(await tab.$eval(`${first} details p.note`, (e) => e.textContent),
         `The list shows the first 1000 of ${said.length} messages; the download of what was said holds all of them.`);
-    const name = basename(big).replace(/\.qm$/, '');
-    for (const [k, download] of [[1, `${name}.asm`], [2, `${name}-2.asm`]]) {
-        await tab.click(`section.result:nth-of-type(${k}) a.download:nth-of-type(2)`);
-        const expected = native.err.toString().replaceAll(`${big}:`, `${download}:`);
-        assert.equal((await downloaded(downloads, `${download}.txt`)).toString(), expected, download);
-    }
+    const written = basename(big).replace(/\.qm$/, '.asm');
+    await tab.click(`${first} a.download:nth-of-type(2)`);
+    const expected = native.err.toString().replaceAll(`${big}:`, `${written}:`);
+    assert.equal((await downloaded(downloads, `${written}.txt`)).toString(), expected, written);
+
+    const again = join(work.dir, 'again', basename(big));
+    mkdirSync(join(work.dir, 'again'), { recursive: true });
+    copyFileSync(big, again);
+    await listed(tab, choose, [big, again]);
+    const sections = await tab.$$eval('section.result', (all) => all.map((s) => [s.dataset.file, s.querySelector('.message')?.textContent, s.querySelectorAll('a').length]));
+    const meet = [basename(big), `${written}: ${texts.namesMeet}`, 0];
+    assert.deepEqual(sections, [meet, meet]);
+    const run = nativeRun(join(downloads, 'run-twice'), 'pasmo', 'pasmo-sources.zip', [big, again]);
+    assert.equal(run.status, 1);
+    assert.equal(await tab.$eval('#status', (e) => e.textContent), run.summary);
+    assert.equal(await visible(tab, '#all'), false, 'a zip of nothing');
+    await reformed(tab, 'listing');
+}
+
+/* What the program advises of an INCLUDE of a file outside its run, and what the page advises instead. */
+const NATIVE_ADVICE = 'convert the files together with -d DIR';
+const PAGE_ADVICE = 'drop it with the others';
+
+/*
+ * Files dropped together are one run: an INCLUDE of one of them names its
+ * source, one of a file not dropped is named with the page's advice, and a
+ * file that is not a qelmar2 file is skipped, as qm2asm -d does it.
+ */
+async function checkOneRun(tab, downloads) {
+    const disk = diskFiles();
+    const given = disk.filter((p) => /^(MAIN\.QM|TEXT\.QM|NOTES\.TXT)$/.test(basename(p)));
+    await listed(tab, drop, given);
+    await reformed(tab, 'z80asm');
+    const run = nativeRun(join(downloads, 'run-some'), 'z80asm', 'z80asm-sources.zip', given);
+    const sections = await tab.$$eval('section.result', (all) => all.map((s) => [s.dataset.file, s.querySelector('.message')?.textContent ?? 'written']));
+    assert.deepEqual(sections, [['MAIN.QM', 'written'], ['NOTES.TXT', `${texts.notQelmar2File}, ${texts.skipped}`], ['TEXT.QM', 'written']]);
+    const titles = await tab.$$eval('section.result:nth-of-type(1) pre mark.named', (all) => all.map((m) => [m.dataset.line, m.title]));
+    assert.deepEqual(titles, [['7', `warning: INCLUDE names "A:SCREEN.QM", a file that this run does not convert: written as it stands; ${PAGE_ADVICE}`]]);
+    await tab.click('section.result:nth-of-type(1) a.download:nth-of-type(2)');
+    const said = (await downloaded(downloads, 'MAIN.asm.txt')).toString();
+    assert.equal(said, run.said('MAIN.asm').replaceAll(NATIVE_ADVICE, PAGE_ADVICE));
+    await tab.click('section.result:nth-of-type(1) a.download');
+    const source = await downloaded(downloads, 'MAIN.asm');
+    assert.ok(source.equals(run.written['MAIN.asm']), 'the source as qm2asm -d writes it');
+    assert.match(source.toString(), /\tINCLUDE\t"TEXT\.asm"\n/);
+    assert.equal(await tab.$eval('#status', (e) => e.textContent), run.summary);
     await reformed(tab, 'listing');
 }
 
