@@ -182,7 +182,8 @@ for (const browser of BROWSERS) {
 
 /*
  * The README's commands that assemble a disk that qm2asm converted into
- * src/, by assembler: the lines after its qm2asm ... -d src line, in the
+ * src/, by assembler: the lines after its qm2asm ... -d src line (which may
+ * end with &&), in the
  * first recipe that has any.
  */
 function diskCommands() {
@@ -190,7 +191,7 @@ function diskCommands() {
     const commands = {};
     for (const [, block] of readme.matchAll(/```sh\n([\s\S]*?)```/g)) {
         const lines = block.trim().split('\n');
-        const at = lines.findIndex((l) => /^\S*qm2asm \S+ -d src \S*disk\/\*$/.test(l.trim()));
+        const at = lines.findIndex((l) => /^\S*qm2asm \S+ -d src \S*disk\/\*( &&)?$/.test(l.trim()));
         if (at < 0 || at === lines.length - 1) continue;
         commands[lines[at].match(/qm2asm (\S+)/)[1]] ??= lines.slice(at + 1).join('\n');
     }
