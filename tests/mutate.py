@@ -232,8 +232,8 @@ FAULTS = [
     ("convert/target.cpp", "width = std::max(width, std::strlen(t.name) + 2);",
      "width = std::max(width, std::strlen(t.name) + 1);",
      "qm2asm --help's titles stand one column early"),
-    ("qm2asm/main.cpp", "return status == convert_status::named ? 2 : 0;", "return 0;",
-     "named lines end with status 0"),
+    ("qm2asm/main.cpp", "return d.lines_with_errors > 0 ? 2 : 0;", "return 0;",
+     "error lines end with status 0"),
 ]
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
