@@ -37,7 +37,8 @@ fail() { echo "interop: FAIL: $asm: $*"; failures=$((failures + 1)); }
 declare -A command=() package=() option=() column=() title_of=()
 targets=()
 header=$(grep -m1 '^| the line |' "$reference" || true)
-while IFS=$'\t' read -r name title pkg commands shift_option; do
+while IFS=$'\t' read -r name title pkg commands shift_option writes; do
+    [ "$writes" = source ] || continue
     targets+=("$name")
     command[$name]=$commands package[$name]=$pkg option[$name]=$shift_option
     column[$name]=$(awk -F'|' -v title="$title" '{ for (i = 2; i < NF; i++) { c = $i; gsub(/^ +| +$/, "", c); if (c == title) print i } }' <<<"$header")

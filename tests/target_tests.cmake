@@ -11,7 +11,11 @@ string(REGEX REPLACE "\n$" "" listed "${listed}")
 string(REPLACE "\n" ";" lines "${listed}")
 set(all_needed "")
 foreach(line IN LISTS lines)
-  # name, title, package, commands and shift option, apart by tabs
+  # name, title, package, commands, shift option and "source", apart by tabs;
+  # the code form's line, which ends in "code", has no assembler
+  if(line MATCHES "\tcode$")
+    continue()
+  endif()
   string(REGEX MATCH "^([^\t]*)\t[^\t]*\t([^\t]*)\t([^ \t]*)" fields "${line}")
   set(name ${CMAKE_MATCH_1})
   set(package ${CMAKE_MATCH_2})

@@ -60,6 +60,7 @@ export interface Messages {
     filesMissing: string;
     folderGivenTwice: string;
     moreThanOneFile: string;
+    nothingToVerify: string;
     usage: string;
     qm2asmUsage: string;
 }
