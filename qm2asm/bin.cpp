@@ -40,20 +40,30 @@ bool keep_record(void *receiver, const diagnostic *records, std::size_t count) {
     return true;
 }
 
-/* The warnings of the first assembler, in the table's order, that warns of each line. */
+/*
+ * The warnings of the lines that the conversion warns of for every
+ * assembler, in the first one's words: a doubt about the line itself, where
+ * one that a single assembler raises is about how it spells or reads it.
+ */
 std::vector<code_line> warnings_of(const loaded_file &file, std::size_t index,
                                    const include_names *includes) {
-    std::vector<code_line> warnings;
-    std::set<std::size_t> taken;
+    std::vector<code_line> first;
+    std::map<std::size_t, std::size_t> warned_by;
     for (const target &t : targets()) {
         std::set<std::size_t> lines;
         for (code_line &l : conversion_lines(file, index, t, includes))
-            if (l.kind == diagnostic_kind::warning && taken.count(l.line) == 0) {
+            if (l.kind == diagnostic_kind::warning) {
                 lines.insert(l.line);
-                warnings.push_back(std::move(l));
+                if (&t == &targets().front())
+                    first.push_back(std::move(l));
             }
-        taken.insert(lines.begin(), lines.end());
+        for (std::size_t line : lines)
+            ++warned_by[line];
     }
+    std::vector<code_line> warnings;
+    for (code_line &l : first)
+        if (warned_by[l.line] == targets().size())
+            warnings.push_back(std::move(l));
     return warnings;
 }
 

@@ -5,9 +5,10 @@
  * qm2asm bin: the program's code, from the Z80 assembly of its run, on
  * standard output or as DIR/NAME.bin for each file of a -d run that no other
  * file of the run includes.  A line whose code cannot be known is an error,
- * and its program's code is not written; a line that the conversion for any
- * of the assemblers names with a warning is named with that warning, since
- * its meaning is not certain.  Lines are named in the tokenised file.
+ * and its program's code is not written.  A line that the conversion names
+ * with a warning for every assembler is named with the first one's warning:
+ * its meaning, and so its code, is not certain.  Lines are named in the
+ * tokenised file.
  */
 
 #include <cstddef>

@@ -50,7 +50,8 @@ bool read_bytes(const std::string &path, std::vector<unsigned char> *bytes) {
     return in.good() || in.eof();
 }
 
-/* What the assembler said, on one line: its lines apart by "; ", cut short if long. */
+/* What the assembler said, on one line in parentheses: its lines apart by "; ", cut short if long.
+ */
 std::string log_text(const std::string &path) {
     std::vector<unsigned char> bytes;
     read_bytes(path, &bytes);
@@ -62,7 +63,9 @@ std::string log_text(const std::string &path) {
             text += static_cast<char>(c);
     while (!text.empty() && (text.back() == ' ' || text.back() == ';'))
         text.pop_back();
-    return text.size() > 300 ? text.substr(0, 300) + "..." : text;
+    if (text.empty())
+        return text;
+    return " (" + (text.size() > 300 ? text.substr(0, 300) + "..." : text) + ")";
 }
 
 void tell_not_run(const check &c, const std::string &why) {
@@ -84,10 +87,10 @@ bool assemble(check &c, const std::string &folder, const std::string &source, lo
     if (status < 0)
         tell_not_run(c, std::string("cannot run sh: ") + std::strerror(error));
     else if (status == 127)
-        tell_not_run(c, std::string(c.t.title) + " is not installed (" + log_text(log) + ")");
+        tell_not_run(c, std::string(c.t.title) + " is not installed" + log_text(log));
     else if (status != 0)
         tell_not_run(c, std::string(c.t.title) + " failed on " + source + " with status " +
-                            std::to_string(status) + " (" + log_text(log) + ")");
+                            std::to_string(status) + log_text(log));
     else if (!read_bytes(code, made))
         tell_not_run(c, std::string(c.t.title) + " wrote no code for " + source);
     else
@@ -115,8 +118,9 @@ void compare(check &c, const program_code &code, const std::vector<unsigned char
         c.failed = true;
     }
     if (made.size() > code.bytes.size()) {
-        std::fprintf(stderr, "qm2asm: --verify: %s made %zu bytes past the program's code\n",
-                     c.t.name, made.size() - code.bytes.size());
+        const std::size_t past = made.size() - code.bytes.size();
+        std::fprintf(stderr, "qm2asm: --verify: %s made %zu %s past the program's code\n", c.t.name,
+                     past, past == 1 ? "byte" : "bytes");
         c.failed = true;
     }
 }
