@@ -62,43 +62,40 @@ void name_error(program_code &code, const assembled_record &r, const std::string
     code.whole = false;
 }
 
-/*
- * Lays the records' bytes by address.  An ORG that moves back over code
- * already laid is named at the ORG, once.
+/* The ORG is named where the address after it is below its own. */
+void check_org(program_code &code, const assembled_record *org, const assembled_record &next) {
+    if (org != nullptr && next.address < org->address)
+        name_error(code, *org,
+                   "ORG moves back from " + hex_address(org->address) + " to " +
+                       hex_address(next.address));
+}
+
+/* Lays the records' bytes by address, which only ever grows once each ORG that moves back is named.
  */
 void lay_out(program_code &code, const std::vector<program_file> &files) {
-    long end = -1;
-    const assembled_record *last_org = nullptr;
-    const assembled_record *named_org = nullptr;
+    bool started = false;
+    const assembled_record *org = nullptr;
     for (const assembled_record &r : code.a.records) {
-        if (r.after_end || r.error != E::none)
+        if (r.after_end || r.error != E::none || !r.address_known)
             continue;
-        if (is_org(files[r.file], r))
-            last_org = &r;
+        check_org(code, org, r);
+        org = is_org(files[r.file], r) ? &r : nullptr;
         if (r.size == 0)
             continue;
         if (r.address + static_cast<long>(r.size) > MEMORY_END) {
             name_error(code, r, "the code passes the end of memory, $FFFF");
             continue;
         }
-        if (end < 0) {
+        if (!started)
             code.origin = r.address;
-            end = r.address;
-        }
-        if (r.address < end) {
-            if (last_org != nullptr && last_org != named_org)
-                name_error(code, *last_org,
-                           "ORG moves back to " + hex_address(r.address) +
-                               ", over code already laid up to " + hex_address(end - 1));
-            named_org = last_org;
+        started = true;
+        if (r.address < code.origin + static_cast<long>(code.bytes.size()))
             continue;
-        }
         code.bytes.resize(
             static_cast<std::size_t>(r.address + static_cast<long>(r.size) - code.origin));
         std::copy(code.a.code.begin() + static_cast<long>(r.first),
                   code.a.code.begin() + static_cast<long>(r.first + r.size),
                   code.bytes.begin() + (r.address - code.origin));
-        end = r.address + static_cast<long>(r.size);
     }
 }
 

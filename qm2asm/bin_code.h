@@ -6,8 +6,8 @@
  * assembly laid out by address as pasmo lays out a flat binary, from the
  * first byte made to the end of the last, the gaps between ORGs filled with
  * zeros.  A record whose bytes cannot be known, or that the layout cannot
- * hold (an ORG that moves back over code already laid, code past address
- * $FFFF), is an error of its line, and the program then has no code.
+ * hold (an ORG that moves back, code past address $FFFF), is an error of its
+ * line, and the program then has no code.
  */
 
 #include <cstddef>

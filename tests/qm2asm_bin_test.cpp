@@ -46,7 +46,7 @@ TEST(Qm2asmBin, OneFilesCodeOrItsErrors) {
         {"a forward EQU and a gap", forward.end_of_lines().symbol("X").symbol("LBL").file(),
          " 21 03 80 00 00 00 07 ", "", 0},
         {"an ORG that moves back", back.end_of_lines().file(), "",
-         "4: error: ORG moves back to $8001, over code already laid up to $8001\n", 2},
+         "4: error: ORG moves back from $8002 to $8001\n", 2},
         {"a symbol that nothing defines", undefined.end_of_lines().symbol("K").file(), "",
          "1: error: K is not defined in the run\n", 2},
         {"a value past a byte, and code past memory", wide.end_of_lines().file(), "",
