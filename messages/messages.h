@@ -32,8 +32,9 @@ enum class message {
     folder_given_twice,
     more_than_one_file,
     nothing_to_verify,
+    native_only,
 };
-constexpr std::size_t MESSAGE_COUNT = 20;
+constexpr std::size_t MESSAGE_COUNT = 21;
 
 const char *message_text(message m);
 

@@ -44,6 +44,7 @@ inline const expected_text EXPECTED_MESSAGES[] = {
      "more than one FILE: convert them into a folder with -d DIR"},
     {"nothing_to_verify", message::nothing_to_verify,
      "--verify checks an assembler's code: %s writes the code itself"},
+    {"native_only", message::native_only, "%s is the native qm2asm's alone"},
 };
 static_assert(sizeof EXPECTED_MESSAGES / sizeof EXPECTED_MESSAGES[0] == MESSAGE_COUNT,
               "every message");

@@ -61,6 +61,7 @@ export interface Messages {
     folderGivenTwice: string;
     moreThanOneFile: string;
     nothingToVerify: string;
+    nativeOnly: string;
     usage: string;
     qm2asmUsage: string;
 }
