@@ -127,12 +127,109 @@ int replace_file(const char *from, const char *to) {
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0 ? 0 : error_number(GetLastError());
 }
 
+std::FILE *open_discarding() {
+    return std::fopen("NUL", "wb");
+}
+
+int make_scratch_folder(std::string *path) {
+    char temporary[MAX_PATH + 1];
+    const DWORD length = GetTempPathA(sizeof temporary, temporary);
+    if (length == 0 || length > MAX_PATH)
+        return ENOENT;
+    for (unsigned n = 0; n < 1000; ++n) {
+        *path = std::string(temporary) + "qm2asm-" + std::to_string(GetCurrentProcessId()) + "-" +
+                std::to_string(n);
+        if (_mkdir(path->c_str()) == 0)
+            return 0;
+        if (errno != EEXIST)
+            return errno;
+    }
+    return EEXIST;
+}
+
+void remove_scratch_folder(const std::string &path) {
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((path + "\\*").c_str(), &found);
+    for (bool more = h != INVALID_HANDLE_VALUE; more; more = FindNextFileA(h, &found) != 0)
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            DeleteFileA((path + "\\" + found.cFileName).c_str());
+    if (h != INVALID_HANDLE_VALUE)
+        FindClose(h);
+    RemoveDirectoryA(path.c_str());
+}
+
+namespace {
+
+/*
+ * One word of a command line as the C runtime's parser reads it back: in
+ * quotes, a quote escaped with a backslash, and the backslashes before a
+ * quote or the end doubled.
+ */
+std::string quoted_word(const std::string &word) {
+    std::string text = "\"";
+    std::size_t backslashes = 0;
+    for (char c : word) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        text.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+        backslashes = 0;
+        text += c;
+    }
+    return text.append(backslashes * 2, '\\') + "\"";
+}
+
+HANDLE inheritable(const char *path, DWORD access, DWORD disposition) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    return CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+} // namespace
+
+int run_shell(const char *script, const std::vector<std::string> &words, const std::string &folder,
+              const std::string &output, int *error) {
+    std::string line = "sh -c " + quoted_word(script) + " sh";
+    for (const std::string &w : words)
+        line += " " + quoted_word(w);
+    HANDLE out = inheritable(output.c_str(), GENERIC_WRITE, CREATE_ALWAYS);
+    HANDLE in = inheritable("NUL", GENERIC_READ, OPEN_EXISTING);
+    STARTUPINFOA start{};
+    start.cb = sizeof start;
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdInput = in;
+    start.hStdOutput = out;
+    start.hStdError = out;
+    PROCESS_INFORMATION process{};
+    const BOOL started = out != INVALID_HANDLE_VALUE && in != INVALID_HANDLE_VALUE &&
+                         CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                        folder.c_str(), &start, &process);
+    *error = started ? 0 : error_number(GetLastError());
+    DWORD status = 0;
+    if (started) {
+        WaitForSingleObject(process.hProcess, INFINITE);
+        GetExitCodeProcess(process.hProcess, &status);
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+    }
+    if (out != INVALID_HANDLE_VALUE)
+        CloseHandle(out);
+    if (in != INVALID_HANDLE_VALUE)
+        CloseHandle(in);
+    return started ? static_cast<int>(status) : -1;
+}
+
 #else
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 void use_binary_mode(std::FILE *) {}
 
@@ -183,6 +280,83 @@ std::FILE *create_new_file(const char *path, int *error) {
 
 int replace_file(const char *from, const char *to) {
     return std::rename(from, to) == 0 ? 0 : errno;
+}
+
+std::FILE *open_discarding() {
+    return std::fopen("/dev/null", "wb");
+}
+
+int make_scratch_folder(std::string *path) {
+    const char *temporary = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") +
+        "/qm2asm-XXXXXX";
+    if (mkdtemp(&pattern[0]) == nullptr)
+        return errno;
+    *path = pattern;
+    return 0;
+}
+
+void remove_scratch_folder(const std::string &path) {
+    if (DIR *folder = opendir(path.c_str())) {
+        while (const dirent *entry = readdir(folder))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                unlink((path + "/" + entry->d_name).c_str());
+        closedir(folder);
+    }
+    rmdir(path.c_str());
+}
+
+namespace {
+
+/*
+ * The child's part: its folder, its standard streams, then the shell.  What
+ * fails before the shell runs is written to `report`, which the shell's
+ * start closes.
+ */
+[[noreturn]] void start_shell(char *const *argv, const std::string &folder,
+                              const std::string &output, int report) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (chdir(folder.c_str()) == 0 && in >= 0 && out >= 0 && dup2(in, 0) >= 0 &&
+        dup2(out, 1) >= 0 && dup2(out, 2) >= 0)
+        execv("/bin/sh", argv);
+    const int error = errno;
+    ssize_t told = write(report, &error, sizeof error);
+    (void)told;
+    _exit(127);
+}
+
+} // namespace
+
+int run_shell(const char *script, const std::vector<std::string> &words, const std::string &folder,
+              const std::string &output, int *error) {
+    std::vector<std::string> args{"sh", "-c", script, "sh"};
+    args.insert(args.end(), words.begin(), words.end());
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    int report[2];
+    if (pipe(report) != 0 || fcntl(report[1], F_SETFD, FD_CLOEXEC) != 0) {
+        *error = errno;
+        return -1;
+    }
+    const pid_t child = fork();
+    if (child == 0)
+        start_shell(argv.data(), folder, output, report[1]);
+    *error = child < 0 ? errno : 0;
+    close(report[1]);
+    int told = 0;
+    if (child > 0 && read(report[0], &told, sizeof told) == static_cast<ssize_t>(sizeof told))
+        *error = told;
+    close(report[0]);
+    int status = 0;
+    while (child > 0 && waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (child < 0 || *error != 0)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 #endif

@@ -163,8 +163,8 @@ const char *qm2asm_usage() {
     static const std::string usage = [] {
         std::string text = "usage: qm2asm ";
         for (const target &t : targets())
-            text += (&t != &targets().front() ? "|" : "") + std::string(t.name);
-        return text + " [file | -d DIR FILE...]";
+            text += std::string(t.name) + "|";
+        return text + CODE_FORM.name + " [--verify] [file | -d DIR FILE...]";
     }();
     return usage.c_str();
 }
@@ -177,7 +177,8 @@ const char *qm2asm_help() {
         std::string text =
             std::string(qm2asm_usage()) +
             "\n"
-            "Writes qelmar2 tokenised Z80 source files as source for an assembler.\n"
+            "Writes qelmar2 tokenised Z80 source files as source for an assembler, or\n"
+            "as the code itself.\n"
             "\n"
             "  qm2asm ASSEMBLER [file]          the source on standard output; without a\n"
             "                                   file, or for -, standard input's\n"
@@ -185,21 +186,40 @@ const char *qm2asm_help() {
             "                                   its INCLUDEs of the other FILEs too; DIR\n"
             "                                   is made with its parents, and a FILE that\n"
             "                                   is not a qelmar2 file is skipped\n"
+            "  qm2asm ASSEMBLER --verify ...    as above, then assembles what was written\n"
+            "                                   with the ASSEMBLER and names each line\n"
+            "                                   whose code is not the code it means\n"
+            "  qm2asm " +
+            CODE_FORM.name +
+            " [file]                the program's code on standard output, from\n"
+            "                                   its first ORG, gaps filled with zeros\n"
+            "  qm2asm " +
+            CODE_FORM.name +
+            " -d DIR FILE...        DIR/NAME.bin for each FILE that no other\n"
+            "                                   FILE includes\n"
             "  qm2asm -h | --help | --version   this help, or the version; -- ends the\n"
             "                                   options, so that a FILE may start with -\n"
             "  qm2asm --list-targets            each ASSEMBLER on a line: its name, title,\n"
-            "                                   Debian package, commands and shift option\n"
+            "                                   Debian package, commands, shift option\n"
+            "                                   and \"source\"; then " +
+            CODE_FORM.name +
+            "'s, ending in \"code\"\n"
             "\n"
             "ASSEMBLER is one of:\n";
         for (const target &t : targets())
             text += "  " + std::string(t.name) + std::string(width - std::strlen(t.name), ' ') +
                     t.title + "\n";
-        return text + "\n"
-                      "Lines that do not carry over for certain are named on standard error as\n"
-                      "FILE:LINE: warning: (a doubt to read) or FILE:LINE: error: (the assembler\n"
-                      "stops there), LINE counting the lines written.\n"
-                      "Exit status: 0 the source written, warnings at most; 2 some lines are\n"
-                      "errors; 1 a file refused, no file converted, or an output failed.\n";
+        return text +
+               "\n"
+               "Lines that do not carry over for certain are named on standard error as\n"
+               "FILE:LINE: warning: (a doubt to read) or FILE:LINE: error: (the assembler\n"
+               "stops there), LINE counting the lines written; " +
+               CODE_FORM.name +
+               " names the lines of the\n"
+               "tokenised file, and writes no code for a program with an error.\n"
+               "Exit status: 0 every line certain, 2 some lines named, 1 a file refused, no\n"
+               "file converted, an output failed, or --verify found a line whose code\n"
+               "differs or could not run the assembler.\n";
     }();
     return help.c_str();
 }
@@ -209,8 +229,8 @@ const char *qm2asm_target_list() {
         std::string text;
         for (const target &t : targets())
             text += std::string(t.name) + "\t" + t.title + "\t" + t.package + "\t" + t.assemble +
-                    "\t" + (t.shift_option != nullptr ? t.shift_option : "") + "\n";
-        return text;
+                    "\t" + (t.shift_option != nullptr ? t.shift_option : "") + "\tsource\n";
+        return text + CODE_FORM.name + "\t" + CODE_FORM.title + "\t\t\t\tcode\n";
     }();
     return list.c_str();
 }

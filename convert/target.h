@@ -119,14 +119,27 @@ bool is_reserved(const target &t, const char *word);
 std::string titles_where(bool target::*fact, bool holds = true);
 std::size_t count_where(bool target::*fact, bool holds = true);
 
-/* qm2asm's usage line, without its newline: "usage: qm2asm pasmo|...|gnu-as [file | -d DIR
- * FILE...]". */
+/*
+ * The form that writes the program's code itself, from the Z80 assembly of
+ * its run, beside the targets' forms that write source.
+ */
+struct code_form {
+    const char *name;
+    const char *title;
+};
+inline constexpr code_form CODE_FORM = {"bin", "Z80 code"};
+
+/* qm2asm's usage line, without its newline: "usage: qm2asm pasmo|...|gnu-as|bin [--verify]
+ * [file | -d DIR FILE...]". */
 const char *qm2asm_usage();
 
 /* What qm2asm --help writes: the usage line, the two forms, the assemblers and the statuses. */
 const char *qm2asm_help();
 
-/* What qm2asm --list-targets writes: a line for each target, its fields apart by tabs. */
+/*
+ * What qm2asm --list-targets writes: a line for each target, then one for the
+ * code form, its fields apart by tabs, the last "source" or "code".
+ */
 const char *qm2asm_target_list();
 
 #endif

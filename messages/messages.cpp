@@ -30,6 +30,8 @@ const message_entry messages[] = {
     {"files_missing", "-d %s names no FILE to convert"},
     {"folder_given_twice", "-d is given twice"},
     {"more_than_one_file", "more than one FILE: convert them into a folder with -d DIR"},
+    {"nothing_to_verify", "--verify checks an assembler's code: %s writes the code itself"},
+    {"native_only", "%s is the native qm2asm's alone"},
 };
 static_assert(std::size(messages) == MESSAGE_COUNT, "one entry per message");
 

@@ -31,8 +31,10 @@ enum class message {
     files_missing,
     folder_given_twice,
     more_than_one_file,
+    nothing_to_verify,
+    native_only,
 };
-constexpr std::size_t MESSAGE_COUNT = 19;
+constexpr std::size_t MESSAGE_COUNT = 21;
 
 const char *message_text(message m);
 

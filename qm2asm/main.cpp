@@ -2,9 +2,10 @@
  * qm2asm: writes qelmar2 tokenised files as source for pasmo, z80asm or GNU
  * as, and names on standard error every line that does not carry over for
  * certain.  One file's source goes to standard output; with -d DIR, each
- * file's source is written to DIR/NAME.asm.  Status 0: the whole source
- * written, with at most warnings; 2: written, but some lines are errors, which
- * stop the assembler; 1: an input was refused or an output failed.
+ * file's source is written to DIR/NAME.asm.  qm2asm bin writes the code
+ * itself, and --verify checks what the assembler makes of the source.  Status
+ * 0: the whole source or code written, with at most warnings; 2: written, but
+ * some lines are errors; 1: an input was refused or an output failed.
  */
 
 #include <cerrno>
@@ -20,6 +21,9 @@
 #include "convert/convert.h"
 #include "disk/batch.h"
 #include "messages/messages.h"
+#include "qm2asm/bin.h"
+#include "qm2asm/verify.h"
+#include "qm2asm/whole_file.h"
 
 namespace {
 
@@ -37,19 +41,19 @@ struct command_line {
     const char *assembler = nullptr;
     const char *folder = nullptr;
     std::vector<const char *> files;
+    bool verify = false;
 };
 
 bool is(const char *arg, const char *word) {
     return std::strcmp(arg, word) == 0;
 }
 
-/* "pasmo, z80asm or gnu-as", from the table. */
+/* "pasmo, z80asm, gnu-as or bin", from the table. */
 std::string choices() {
-    const std::vector<target> &all = targets();
     std::string text;
-    for (std::size_t i = 0; i < all.size(); ++i)
-        text += std::string(i == 0 ? "" : i + 1 == all.size() ? " or " : ", ") + all[i].name;
-    return text;
+    for (const target &t : targets())
+        text += std::string(t.name) + ", ";
+    return text.substr(0, text.size() - 2) + " or " + CODE_FORM.name;
 }
 
 /*
@@ -78,6 +82,10 @@ void answer_question(int argc, char **argv) {
 
 /* Takes the option at argv[i], and its folder; returns the index of the last word taken. */
 int take_option(int argc, char **argv, int i, command_line &line) {
+    if (is(argv[i], "--verify")) {
+        line.verify = true;
+        return i;
+    }
     if (!is(argv[i], "-d"))
         fail_with_usage(message_with(message::unknown_option, {argv[i]}));
     if (line.folder != nullptr)
@@ -104,9 +112,12 @@ command_line read_command_line(int argc, char **argv) {
     }
     if (line.assembler == nullptr)
         fail_with_usage(message_with(message::no_assembler, {choices()}));
-    if (find_target(line.assembler) == nullptr)
+    const bool code = is(line.assembler, CODE_FORM.name);
+    if (find_target(line.assembler) == nullptr && !code)
         fail_with_usage(
             message_with(message::unknown_assembler_named, {line.assembler, choices()}));
+    if (line.verify && code)
+        fail_with_usage(message_with(message::nothing_to_verify, {CODE_FORM.name}));
     if (line.folder != nullptr && line.files.empty())
         fail_with_usage(message_with(message::files_missing, {line.folder}));
     if (line.folder == nullptr && line.files.size() > 1)
@@ -124,7 +135,8 @@ std::string folder_text(const char *name) {
     return std::string(name) + ": " + message_text(message::is_a_folder);
 }
 
-int convert_to_output(const target &t, const char *name) {
+/* The file's source, or with no target its code, on standard output; the status. */
+int convert_to_output(const target *t, bool verify, const char *name) {
     static loaded_file file;
     static char buffer[64 * 1024];
     message refusal{};
@@ -139,13 +151,21 @@ int convert_to_output(const target &t, const char *name) {
      */
     static char said[16 * 1024];
     std::setvbuf(stderr, said, _IOFBF, sizeof said);
-    diagnostics d{name == nullptr ? "<stdin>" : name, write_diagnostics, stderr};
-    convert_status status = convert_file(file.bytes, file.size, t, stdout, d);
+    const std::string shown_name = name == nullptr ? "<stdin>" : name;
+    if (t == nullptr) {
+        const int code_status = write_code_to_output(file, shown_name);
+        if (code_status < 0)
+            exit_output_failed(qm2asm());
+        return code_status;
+    }
+    diagnostics d{shown_name.c_str(), write_diagnostics, stderr};
+    convert_status status = convert_file(file.bytes, file.size, *t, stdout, d);
     if (status == convert_status::not_qelmar2)
         fail_with_usage(message_text(message::not_qelmar2_file));
     if (status == convert_status::output_failed || std::fclose(stdout) != 0)
         exit_output_failed(qm2asm());
-    return d.lines_with_errors > 0 ? 2 : 0;
+    const int converted = d.lines_with_errors > 0 ? 2 : 0;
+    return verify ? verify_output(*t, file, shown_name, converted) : converted;
 }
 
 void tell(const std::string &what, const std::string &text) {
@@ -170,47 +190,18 @@ void skip(batch_file &f, message reason) {
     tell(f.input, std::string(message_text(reason)) + ", " + message_text(message::skipped));
 }
 
-/*
- * A file beside the final one that no other run is writing: a name that is
- * taken, as one that a run which crashed left, is passed over.
- */
-std::FILE *create_temporary(const std::string &path, std::string *temporary, int *error) {
-    for (int n = 1; n <= 100; ++n) {
-        *temporary = path + ".part" + std::to_string(n);
-        std::FILE *out = create_new_file(temporary->c_str(), error);
-        if (out != nullptr || *error != EEXIST)
-            return out;
-    }
-    return nullptr;
-}
+/* What write_whole hands to the conversion of a file into its folder. */
+struct conversion_job {
+    const loaded_file &file;
+    const target &t;
+    diagnostics &d;
+    const include_names &includes;
+};
 
-/*
- * The file's source goes to a temporary file that takes the final name only
- * once it is whole, so that a failure leaves no part of a source under it.
- * Returns 0, or the system's error number.
- */
-int write_whole(const std::string &path, const loaded_file &file, const target &t, diagnostics &d,
-                const include_names &includes) {
-    static char buffer[64 * 1024];
-    std::string temporary;
-    int error = 0;
-    std::FILE *out = create_temporary(path, &temporary, &error);
-    if (out == nullptr)
-        return error;
-    std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
-    errno = 0;
-    const bool converted =
-        convert_file(file.bytes, file.size, t, out, d, &includes) != convert_status::output_failed;
-    error = converted ? 0 : errno;
-    if (std::fclose(out) != 0 && error == 0)
-        error = errno != 0 ? errno : EIO;
-    if (!converted && error == 0)
-        error = EIO;
-    if (error == 0)
-        error = replace_file(temporary.c_str(), path.c_str());
-    if (error != 0)
-        std::remove(temporary.c_str());
-    return error;
+bool write_conversion(std::FILE *out, const void *context) {
+    const conversion_job &job = *static_cast<const conversion_job *>(context);
+    return convert_file(job.file.bytes, job.file.size, job.t, out, job.d, &job.includes) !=
+           convert_status::output_failed;
 }
 
 /* What is said of its lines is told once it is written. */
@@ -219,7 +210,8 @@ void write_source(batch &b, batch_file &f, const loaded_file &file, const target
     const std::string path = written_path(b, f);
     std::string said;
     diagnostics d{path.c_str(), append_diagnostics, &said};
-    const int error = write_whole(path, file, t, d, includes);
+    const conversion_job job{file, t, d, includes};
+    const int error = write_whole(path, write_conversion, &job);
     if (error != 0)
         return refuse(f, message::cannot_write_file, path,
                       with_reason(message::cannot_write_file, error));
@@ -273,7 +265,8 @@ void note_sources_there(batch &b) {
  * a file is.  Only the tokenised files are given names, so that no other
  * file's name can meet theirs.
  */
-int convert_to_folder(const target &t, const char *folder, const std::vector<const char *> &names) {
+int convert_to_folder(const target *t, bool verify, const char *folder,
+                      const std::vector<const char *> &names) {
     static char buffer[16 * 1024];
     std::setvbuf(stderr, buffer, _IOFBF, sizeof buffer);
     if (const int error = make_folders(folder)) {
@@ -290,13 +283,21 @@ int convert_to_folder(const target &t, const char *folder, const std::vector<con
             tell(f.input + ": " + f.written, message_text(f.reason));
     const include_names includes = includes_of(b);
     note_sources_there(b);
-    for (std::size_t i = 0; i < b.files.size(); ++i) {
-        if (!b.files[i].refused && !b.files[i].skipped)
-            write_source(b, b.files[i], files[i], t, includes);
-        std::free(files[i].bytes);
+    int status = 0;
+    if (t == nullptr) {
+        status = write_code_to_folder(b, files, includes);
+    } else {
+        for (std::size_t i = 0; i < b.files.size(); ++i)
+            if (!b.files[i].refused && !b.files[i].skipped)
+                write_source(b, b.files[i], files[i], *t, includes);
+        std::fprintf(stderr, "qm2asm: %s\n", batch_summary(b).c_str());
+        status = batch_status(b);
+        if (verify)
+            status = verify_folder(*t, b, files, includes, status);
     }
-    std::fprintf(stderr, "qm2asm: %s\n", batch_summary(b).c_str());
-    return batch_status(b);
+    for (loaded_file &f : files)
+        std::free(f.bytes);
+    return status;
 }
 
 } // namespace
@@ -307,8 +308,9 @@ int main(int argc, char **argv) {
     use_binary_mode(stderr);
     answer_question(argc, argv);
     const command_line line = read_command_line(argc, argv);
-    const target &t = *find_target(line.assembler);
+    const target *t = find_target(line.assembler);
     if (line.folder != nullptr)
-        return convert_to_folder(t, line.folder, line.files);
-    return convert_to_output(t, line.files.empty() ? nullptr : input_path(line.files[0]));
+        return convert_to_folder(t, line.verify, line.folder, line.files);
+    return convert_to_output(t, line.verify,
+                             line.files.empty() ? nullptr : input_path(line.files[0]));
 }

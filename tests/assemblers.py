@@ -9,17 +9,18 @@ from collections import namedtuple
 
 ORIGIN = 0x8000
 
-Target = namedtuple("Target", "name title package command shift_option")
+Target = namedtuple("Target", "name title package command shift_option writes")
 
 
 def targets(build):
-    """qm2asm's targets, in its order, by name."""
+    """qm2asm's targets, in its order, by name: the forms that write source, not the code form."""
     listed = subprocess.run([os.path.join(build, "qm2asm"), "--list-targets"], stdout=subprocess.PIPE,
                             check=True).stdout.decode()
     table = {}
     for line in listed.splitlines():
         t = Target(*line.split("\t"))
-        table[t.name] = t
+        if t.writes == "source":
+            table[t.name] = t
     return table
 
 

@@ -37,7 +37,11 @@ fail() { echo "interop: FAIL: $asm: $*"; failures=$((failures + 1)); }
 declare -A command=() package=() option=() column=() title_of=()
 targets=()
 header=$(grep -m1 '^| the line |' "$reference" || true)
-while IFS=$'\t' read -r name title pkg commands shift_option; do
+# A tab is white space to read, so the last field, "source" or "code", is cut
+# off first, keeping an empty shift option apart.
+while IFS= read -r line; do
+    [ "${line%$'\t'source}" != "$line" ] || continue
+    IFS=$'\t' read -r name title pkg commands shift_option <<<"${line%$'\t'source}"
     targets+=("$name")
     command[$name]=$commands package[$name]=$pkg option[$name]=$shift_option
     column[$name]=$(awk -F'|' -v title="$title" '{ for (i = 2; i < NF; i++) { c = $i; gsub(/^ +| +$/, "", c); if (c == title) print i } }' <<<"$header")

@@ -82,12 +82,12 @@ TEST(Qm2asm, RefusalsGoToStandardErrorWithTheUsageLine) {
     const std::string folder = scratch_file("folder", {});
     std::filesystem::remove(folder);
     std::filesystem::create_directory(folder);
-    const std::string choose = "; choose pasmo, z80asm or gnu-as";
+    const std::string choose = "; choose pasmo, z80asm, gnu-as or bin";
     const struct {
         std::string args;
         std::string said;
     } cases[] = {
-        {"", "name the assembler: pasmo, z80asm or gnu-as"},
+        {"", "name the assembler: pasmo, z80asm, gnu-as or bin"},
         {good, "unknown assembler \"" + good + "\"" + choose},
         {"pasmoo " + good, "unknown assembler \"pasmoo\"" + choose},
         {"Pasmo " + good, "unknown assembler \"Pasmo\"" + choose},
@@ -104,6 +104,10 @@ TEST(Qm2asm, RefusalsGoToStandardErrorWithTheUsageLine) {
         {"pasmo " + scratch_file("text.qm", text("LD A,5")), text_of(message::not_qelmar2_file)},
         {"pasmo " + folder, folder + ": is a folder"},
         {"pasmo </dev/null", text_of(message::not_qelmar2_file)},
+        {"bin --verify " + good, "--verify checks an assembler's code: bin writes the code itself"},
+        {"bin " + good + " " + good, text_of(message::more_than_one_file)},
+        {"bin " + folder, folder + ": is a folder"},
+        {"bin </dev/null", text_of(message::not_qelmar2_file)},
         {"pasmo - </dev/null", text_of(message::not_qelmar2_file)},
     };
     for (const auto &c : cases) {
@@ -154,9 +158,10 @@ TEST(Qm2asm, HelpAndVersionOnStandardOutput) {
 }
 
 /*
- * --list-targets writes each target of the usage line, in its order, as five
- * fields apart by tabs; --help names each with its title, the titles in one
- * column after the longest name.
+ * --list-targets writes each target of the usage line, in its order, as six
+ * fields apart by tabs, the last "source", then the code form's line, with
+ * only its name, title and "code"; --help names each target with its title,
+ * the titles in one column after the longest name.
  */
 TEST(Qm2asm, ListTargetsAndTheHelpsColumn) {
     run_result list = run_script("qm2asm --list-targets");
@@ -167,19 +172,27 @@ TEST(Qm2asm, ListTargetsAndTheHelpsColumn) {
     std::string names;
     std::size_t width = 0;
     std::vector<std::pair<std::string, std::string>> entries;
+    std::vector<std::string> code_form;
     for (std::string line; std::getline(lines, line);) {
         std::vector<std::string> fields;
         std::istringstream row(line + "\t");
         for (std::string field; std::getline(row, field, '\t');)
             fields.push_back(field);
-        ASSERT_EQ(fields.size(), 5u) << line;
+        ASSERT_EQ(fields.size(), 6u) << line;
+        names += (names.empty() ? "" : "|") + fields[0];
+        if (fields[5] == "code") {
+            code_form = fields;
+            continue;
+        }
+        EXPECT_EQ(fields[5], "source") << line;
+        EXPECT_TRUE(code_form.empty()) << "a target after the code form: " << line;
         for (std::size_t f = 0; f < 4; ++f)
             EXPECT_FALSE(fields[f].empty()) << line;
-        names += (names.empty() ? "" : "|") + fields[0];
         width = std::max(width, fields[0].size());
         entries.emplace_back(fields[0], fields[1]);
     }
-    EXPECT_EQ("usage: qm2asm " + names + " [file | -d DIR FILE...]", QM2ASM_USAGE_LINE);
+    EXPECT_EQ(code_form, (std::vector<std::string>{"bin", "Z80 code", "", "", "", "code"}));
+    EXPECT_EQ("usage: qm2asm " + names + " [--verify] [file | -d DIR FILE...]", QM2ASM_USAGE_LINE);
     for (const auto &e : entries) {
         std::string row =
             "\n  " + e.first + std::string(width + 2 - e.first.size(), ' ') + e.second + "\n";

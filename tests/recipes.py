@@ -14,9 +14,10 @@ and a text) and sources/ (the example, a file with its name in upper case
 and a file that is no tokenised file), with the programs of the build first
 on PATH and TMPDIR inside the folder.  A recipe passes when its last command's status is the
 one stated, it wrote something, every binary that it made is the example's
-code (hello.bin, game.bin: the README's MD5) or the disk's (main.bin: the
-README's MD5 of the disk), no .asm file holds a message, and no part of a
-file is left behind.
+code (hello.bin, game.bin: the README's MD5, or where the recipe runs qm2asm
+bin the MD5 of the example's code read from left to right that qm2asm.1
+states) or the disk's (main.bin: the README's MD5 of the disk), no .asm file
+holds a message, and no part of a file is left behind.
 
 Usage: tests/recipes.py BUILD
 """
@@ -84,7 +85,7 @@ def snapshot(folder):
             for path in glob.glob(os.path.join(folder, "**"), recursive=True)}
 
 
-def problems(folder, before, code, status, want, out):
+def problems(folder, before, code, status, want, out, script):
     found = []
     if status != want:
         found.append(f"status {status}, not {want}")
@@ -96,7 +97,8 @@ def problems(folder, before, code, status, want, out):
         if name.endswith(".bin"):
             with open(path, "rb") as binary:
                 md5 = hashlib.md5(binary.read()).hexdigest()
-            expected = code["main"] if name.lower() == "main.bin" else code["example"]
+            expected = (code["main"] if name.lower() == "main.bin" else
+                        code["bin"] if "qm2asm bin" in script else code["example"])
             if md5 != expected:
                 found.append(f"{name} has MD5 {md5}, not {expected}")
         elif name.endswith(".asm") and os.path.isfile(path):
@@ -114,10 +116,13 @@ def main():
     build = os.path.abspath(sys.argv[1])
     with open(os.path.join(ROOT, "README.md")) as f:
         readme = f.read()
+    with open(os.path.join(ROOT, "qm2asm.1")) as f:
+        bin_md5 = stated_md5(f.read(), "read from left to right, has")
     code = {"example": stated_md5(readme, "assemble with no edit"),
-            "main": stated_md5(readme, "these commands give the same")}
+            "main": stated_md5(readme, "these commands give the same"), "bin": bin_md5}
     if None in code.values():
-        sys.exit("recipes: the README states no MD5 for the example or the disk")
+        sys.exit("recipes: the README states no MD5 for the example or the disk, or qm2asm.1 none "
+                 "for bin's code of the example")
     recipes = [("README.md", r) for r in readme_recipes(readme)]
     for page in ("qm2txt.1", "qm2asm.1"):
         with open(os.path.join(ROOT, page)) as f:
@@ -130,7 +135,7 @@ def main():
             before = snapshot(folder)
             run = subprocess.run(["bash", "-c", script], cwd=folder, env=dict(env, TMPDIR=folder),
                                  capture_output=True)
-            found = problems(folder, before, code, run.returncode, want, run.stdout)
+            found = problems(folder, before, code, run.returncode, want, run.stdout, script)
         first = script.splitlines()[0]
         if found:
             failed += 1

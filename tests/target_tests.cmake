@@ -11,7 +11,11 @@ string(REGEX REPLACE "\n$" "" listed "${listed}")
 string(REPLACE "\n" ";" lines "${listed}")
 set(all_needed "")
 foreach(line IN LISTS lines)
-  # name, title, package, commands and shift option, apart by tabs
+  # name, title, package, commands, shift option and "source", apart by tabs;
+  # the code form's line, which ends in "code", has no assembler
+  if(line MATCHES "\tcode$")
+    continue()
+  endif()
   string(REGEX MATCH "^([^\t]*)\t[^\t]*\t([^\t]*)\t([^ \t]*)" fields "${line}")
   set(name ${CMAKE_MATCH_1})
   set(package ${CMAKE_MATCH_2})
@@ -36,6 +40,20 @@ add_test(differential_programs sh ${NEEDS} "python3:python3${all_needed}"
 # forward EQUs, chains of EQUs and DS of later labels come out wrong.
 set_tests_properties(differential_programs PROPERTIES LABELS interop SKIP_RETURN_CODE 77 TIMEOUT 600
                      DISABLED TRUE)
+# qm2asm bin's code of the examples against each assembler's.
+add_test(bin_examples sh ${NEEDS} "python3:python3${all_needed}"
+         python3 ${SOURCE}/tests/z80_examples.py ${BUILD} --bin)
+set_tests_properties(bin_examples PROPERTIES LABELS interop SKIP_RETURN_CODE 77 TIMEOUT 300)
+# qm2asm bin on the same programs, against the code each means; with
+# --assemblers, against each assembler's code too where nothing is named.
+add_test(bin_programs sh ${NEEDS} "python3:python3${all_needed}"
+         python3 ${SOURCE}/tests/bin_programs.py ${BUILD} --programs 500)
+set_tests_properties(bin_programs PROPERTIES LABELS interop SKIP_RETURN_CODE 77 TIMEOUT 600)
+add_test(bin_programs_assemblers sh ${NEEDS} "python3:python3${all_needed}"
+         python3 ${SOURCE}/tests/bin_programs.py ${BUILD} --programs 300 --assemblers)
+# Waiting, as differential_programs, for the conversion to know every address of the run.
+set_tests_properties(bin_programs_assemblers PROPERTIES LABELS interop SKIP_RETURN_CODE 77
+                     TIMEOUT 600 DISABLED TRUE)
 # Every recipe of the README and the manual pages, run as it is written.
 add_test(recipes sh ${NEEDS} "python3:python3${all_needed}"
          python3 ${SOURCE}/tests/recipes.py ${BUILD})

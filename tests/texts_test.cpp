@@ -85,10 +85,14 @@ std::string titles_listed() {
 
 /* Each list of the assemblers that the tree spells out is the target table, in its order. */
 TEST(Texts, EveryListOfAssemblersIsTheTargetTable) {
-    EXPECT_EQ(split(found("qm2asm.1", R"(\n\.BR ([^\n]*)\n\.RI \[ file \])"), " | "),
-              target_names("\\-"));
-    EXPECT_EQ(split(found("qm2asm.1", R"("usage: qm2asm ([^ ]*) \[file \|)"), "|"),
-              target_names("\\-"));
+    EXPECT_EQ(
+        split(found("qm2asm.1", R"(\n\.BR ([^\n]*)\n\.RB \[ \\-\\-verify \]\n\.RI \[ file \])"),
+              " | "),
+        target_names("\\-"));
+    std::vector<std::string> forms = target_names("\\-");
+    forms.push_back(CODE_FORM.name);
+    EXPECT_EQ(split(found("qm2asm.1", R"("usage: qm2asm ([^ ]*) \[\\-\\-verify\] \[file \|)"), "|"),
+              forms);
     std::vector<std::string> quoted;
     for (const std::string &name : target_names())
         quoted.push_back("'" + name + "'");

@@ -119,6 +119,14 @@ TEST(Z80Program, DsOfAnEquOfLaterLabels) {
               (listing{"0000:", "0000:", "8000: 01 02 03", "8003: 00 00 00", "8006: 06 80"}));
 }
 
+/* The labels after the DS move with its size, and their difference does not. */
+TEST(Z80Program, DsOfLaterLabelsThatFollowIt) {
+    assembly a = assembled({"ORG $8000", "DS SZ", "L1: DB 1,2", "L2: DW L2", "SZ: EQU L2-L1"});
+    EXPECT_EQ(listing_of(a),
+              (listing{"0000:", "8000: 00 00", "8002: 01 02", "8004: 04 80", "8006:"}));
+    EXPECT_EQ(find_symbol(a, "SZ")->value, 2);
+}
+
 TEST(Z80Program, RelativeJumpsAtBothEndsOfTheirReach) {
     const std::vector<std::pair<std::vector<std::string>, const char *>> cases = {
         {{"JR FWD", "DS 127", "FWD: NOP"}, "0000: 18 7F"},

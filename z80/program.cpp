@@ -174,8 +174,13 @@ void define(run &r, std::size_t id, bool known, long value) {
 /*
  * One walk of the first pass: each record's address, each label's and EQU's
  * value.  A symbol defined further on has the value of the walk before.
+ * While `guessing`, a DS whose size names a symbol not known yet keeps the
+ * size of the walk before (0 at first), so that the labels after it have
+ * addresses: the size of DS L2-L1, where both labels follow it, is then
+ * known on the next walk.
  */
-void walk(run &r) {
+bool walk(run &r, bool guessing) {
+    bool guessed = false;
     long here = 0;
     bool known = true;
     std::size_t cause = NO_INDEX;
@@ -201,12 +206,15 @@ void walk(run &r) {
             define(r, rec.label, rec.kind == record_kind::equ ? ok : known,
                    rec.kind == record_kind::equ ? v.value : here);
         if (rec.kind == record_kind::space) {
-            rec.size = ok ? static_cast<std::size_t>(v.value) : 0;
-            known = known && ok;
-            cause = ok ? cause : i;
+            const bool guess = !ok && guessing && v.error == value_error::unknown_symbol;
+            guessed = guessed || guess;
+            rec.size = ok ? static_cast<std::size_t>(v.value) : guess ? rec.size : 0;
+            known = known && (ok || guess);
+            cause = ok || guess ? cause : i;
         }
         here += static_cast<long>(rec.size);
     }
+    return guessed;
 }
 
 struct symbol_state {
@@ -235,30 +243,63 @@ data_item string_item(const source_image &image, const token &k) {
     return data_item{true, text, count, 0};
 }
 
+namespace {
+
 /*
- * The first pass: walks until no symbol changes.  A chain of EQUs in reverse
- * order takes a walk for each; a value that changes on every walk, past as
- * many walks as there are definitions, is a cycle.
+ * Walks with guesses until no symbol changes: whether a walk guessed.
+ * A value that changes on every walk, past as many walks as there are
+ * definitions, is a cycle.
+ */
+bool settle(run &r, std::size_t definitions, std::size_t *passes) {
+    bool guessed = false;
+    for (std::size_t walks = 1;; ++walks) {
+        const std::vector<symbol_state> before = states_of(r);
+        guessed = walk(r, true) || guessed;
+        const std::vector<symbol_state> after = states_of(r);
+        if (after == before || walks > definitions + 2) {
+            for (std::size_t k = 0; k < after.size(); ++k)
+                r.symbols[k].diverged = r.symbols[k].diverged || !(after[k] == before[k]);
+            *passes += walks;
+            return guessed;
+        }
+    }
+}
+
+/* Every symbol not known, and every DS of the size `size` for the first guess. */
+void start_again(run &r, std::size_t size) {
+    for (run_symbol &s : r.symbols)
+        s.known = false;
+    for (run_record &rec : r.records)
+        if (rec.kind == record_kind::space)
+            rec.size = size;
+}
+
+} // namespace
+
+/*
+ * The first pass: walks until no symbol changes; a chain of EQUs in reverse
+ * order takes a walk for each.  Where a DS was walked on a guess, the walks
+ * start again from another guess: a symbol that then settles otherwise, as
+ * in DS L-$ before L:, has no one value, and is a cycle.  A last walk
+ * without guesses leaves a DS whose size is still not known, and what
+ * follows it, without an address.
  */
 std::size_t first_pass(run &r) {
-    std::size_t definitions = 0;
+    std::size_t definitions = 0, passes = 0;
     for (const run_symbol &s : r.symbols)
         definitions += s.definer != NO_INDEX;
-    for (std::size_t passes = 1;; ++passes) {
-        const std::vector<symbol_state> before = states_of(r);
-        walk(r);
-        const std::vector<symbol_state> after = states_of(r);
-        if (after == before)
-            return passes;
-        if (passes <= definitions + 2)
-            continue;
-        for (std::size_t k = 0; k < after.size(); ++k)
-            if (!(after[k] == before[k])) {
-                r.symbols[k].diverged = true;
-                r.symbols[k].known = false;
-            }
-        return passes;
+    if (settle(r, definitions, &passes)) {
+        const std::vector<symbol_state> first = states_of(r);
+        start_again(r, 1);
+        settle(r, definitions, &passes);
+        const std::vector<symbol_state> second = states_of(r);
+        for (std::size_t k = 0; k < first.size(); ++k)
+            r.symbols[k].diverged = r.symbols[k].diverged || !(first[k] == second[k]);
     }
+    walk(r, false);
+    for (run_symbol &s : r.symbols)
+        s.known = s.known && !s.diverged;
+    return passes + 1;
 }
 
 namespace {
@@ -272,7 +313,7 @@ bool symbol_value(const void *context, unsigned index, long *value) {
     const lookup &l = *static_cast<const lookup *>(context);
     const run_symbol &s = l.r->symbols[l.r->file_ids[l.file][index]];
     *value = s.value;
-    return s.known;
+    return s.known && !s.diverged;
 }
 
 } // namespace

@@ -42,12 +42,16 @@ inline const expected_text EXPECTED_MESSAGES[] = {
     {"folder_given_twice", message::folder_given_twice, "-d is given twice"},
     {"more_than_one_file", message::more_than_one_file,
      "more than one FILE: convert them into a folder with -d DIR"},
+    {"nothing_to_verify", message::nothing_to_verify,
+     "--verify checks an assembler's code: %s writes the code itself"},
+    {"native_only", message::native_only, "%s is the native qm2asm's alone"},
 };
 static_assert(sizeof EXPECTED_MESSAGES / sizeof EXPECTED_MESSAGES[0] == MESSAGE_COUNT,
               "every message");
 
 inline const char QM2TXT_USAGE_LINE[] = "usage: qm2txt <file>";
-inline const char QM2ASM_USAGE_LINE[] = "usage: qm2asm pasmo|z80asm|gnu-as [file | -d DIR FILE...]";
+inline const char QM2ASM_USAGE_LINE[] =
+    "usage: qm2asm pasmo|z80asm|gnu-as|bin [--verify] [file | -d DIR FILE...]";
 
 /* The text that users see for the message. */
 inline std::string text_of(message m) {

@@ -103,6 +103,8 @@ export interface Messages {
     filesMissing: string;
     folderGivenTwice: string;
     moreThanOneFile: string;
+    nothingToVerify: string;
+    nativeOnly: string;
     usage: string;
     qm2asmUsage: string;
 }

@@ -131,6 +131,17 @@ for (const [what, script] of QM2ASM_SAME) {
     });
 }
 
+/* The code form and --verify are the native program's: the package refuses them, naming them. */
+test('the qm2asm bin refuses bin and --verify, which the native qm2asm alone offers', () => {
+    for (const [script, word] of [['qm2asm bin "$IN"', 'bin'], ['qm2asm pasmo --verify "$IN"', '--verify'],
+        ['qm2asm bin -d out "$IN"', 'bin']]) {
+        const r = sh(`qm2asm() { node "${qm2asmBin}" "$@"; }\ncd "$DIR" && ${script}`, { IN: example, DIR: work.dir });
+        assert.equal(r.out.toString(), '', script);
+        assert.equal(r.err.toString(), `qm2asm: ${texts.nativeOnly.replace('%s', word)}\n${texts.qm2asmUsage}\n`, script);
+        assert.equal(r.status, 1, script);
+    }
+});
+
 /*
  * qm2asm -d: each script runs in a folder of its own, with the example disk
  * as disk/; the folder's files after it, standard error and status agree.

@@ -38,8 +38,11 @@ export const texts = Object.fromEntries(
     }),
 );
 
-/* The assemblers of qm2asm's usage line, in its order. */
-export const assemblers = texts.qm2asmUsage.split(' ')[2].split('|');
+/*
+ * The assemblers of qm2asm's usage line, in its order: its forms but the last,
+ * bin, the code itself, which the page and the package do not offer.
+ */
+export const assemblers = texts.qm2asmUsage.split(' ')[2].split('|').slice(0, -1);
 
 /* A fresh folder under TEST_TMPDIR, TMPDIR or the system's, removed by the returned function. */
 export function scratch() {

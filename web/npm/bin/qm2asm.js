@@ -8,7 +8,7 @@
  * Names are bytes throughout, as the system gives them.
  */
 const fs = require('fs');
-const { start, messagesOf, assemblersOf, knowsAssembler, convertBytes, folderRun, helpOf } = require('../lister.js');
+const { start, messagesOf, knowsAssembler, convertBytes, folderRun, helpOf } = require('../lister.js');
 const { writeAll, sayAndExit, readAll, openInput, argumentBytes, reasonOf } = require('../command.js');
 const { version } = require('../package.json');
 
@@ -183,6 +183,7 @@ function readCommandLine(module, texts, args, refuse) {
         const word = args[i];
         if (options && is(word, '--')) options = false;
         else if (options && word[0] === 0x2d && word.length > 1) {
+            if (is(word, '--verify')) refuse(filled(texts.nativeOnly, word));
             if (!is(word, '-d')) refuse(filled(texts.unknownOption, word));
             if (line.folder !== undefined) refuse(texts.folderGivenTwice);
             if (i + 1 >= args.length) refuse(texts.folderMissing);
@@ -190,9 +191,11 @@ function readCommandLine(module, texts, args, refuse) {
         } else if (line.assembler === undefined) line.assembler = word;
         else line.files.push(word);
     }
-    const names = assemblersOf(module).map((a) => a.name);
-    const choices = names.length > 1 ? `${names.slice(0, -1).join(', ')} or ${names[names.length - 1]}` : names.join('');
+    // The choices are the native program's, whose last form, bin, writes the code itself.
+    const names = texts.qm2asmUsage.split(' ')[2].split('|');
+    const choices = `${names.slice(0, -1).join(', ')} or ${names[names.length - 1]}`;
     if (line.assembler === undefined) refuse(filled(texts.noAssembler, choices));
+    if (is(line.assembler, names[names.length - 1])) refuse(filled(texts.nativeOnly, line.assembler));
     if (!knowsAssembler(module, line.assembler.toString())) refuse(filled(texts.unknownAssemblerNamed, line.assembler, choices));
     if (line.folder !== undefined && line.files.length === 0) refuse(filled(texts.filesMissing, line.folder));
     if (line.folder === undefined && line.files.length > 1) refuse(texts.moreThanOneFile);
