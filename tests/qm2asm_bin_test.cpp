@@ -60,7 +60,7 @@ TEST(Qm2asmBin, OneFilesCodeOrItsErrors) {
          2},
         {"a line whose meaning is in doubt", doubt.end_of_lines().file(), " 14 00 c9 ",
          "1: warning: pasmo reads 2+3*4 as 2+(3*4) = 14; from left to right it is (2+3)*4 = 20\n",
-         2},
+         0},
         {"code before the first ORG", before_org.end_of_lines().file(), " 00 00 00 c9 ", "", 0},
     };
     for (const code_case &c : cases) {
@@ -81,7 +81,7 @@ TEST(Qm2asmBin, OneFilesCodeOrItsErrors) {
 /* The example's code, the one line whose meaning is in doubt named as the conversion names it. */
 TEST(Qm2asmBin, TheExample) {
     run_result r = run_on(EXAMPLE, "qm2asm bin \"$IN\" | md5sum; echo \"${PIPESTATUS[0]}\"");
-    EXPECT_EQ(r.out, "9a4ee6833284207c8b8b2aea3bb8ddc0  -\n2\n");
+    EXPECT_EQ(r.out, "9a4ee6833284207c8b8b2aea3bb8ddc0  -\n0\n");
     EXPECT_EQ(r.err, EXAMPLE +
                          ":28: warning: pasmo reads 2*3+1000/10 as (2*3)+(1000/10) = 106; from "
                          "left to right it is ((2*3)+1000)/10 = 100\n");
@@ -123,7 +123,7 @@ TEST(Qm2asmBin, TheExampleDisk) {
     const std::string border =
         ": warning: the name of symbol 0 is cut short by the end of the file: BORD is as far as "
         "it goes\n";
-    EXPECT_EQ(r.out, "status 2\nBORDER.bin\nMAIN.bin\n86c7ff40831b5afb2a9b953a3de3c9cc  "
+    EXPECT_EQ(r.out, "status 0\nBORDER.bin\nMAIN.bin\n86c7ff40831b5afb2a9b953a3de3c9cc  "
                      "out/MAIN.bin\n 3e 02 d3 fe c9\n");
     EXPECT_EQ(r.err, "qm2asm: NOTES.TXT: not a qelmar2 file, skipped\nBORDER.QM:1" + border +
                          "BORDER.QM:3" + border +
