@@ -9,8 +9,12 @@
 
 #include "convert/line.h"
 
-/* The file's symbols for the target, which the conversion reads as it writes the lines. */
-file_symbols symbols_of(const source_image &image, const target &t, line_scratch &scratch);
+/*
+ * The file's symbols for the target, which the conversion reads as it
+ * writes the lines, with what the assembly of its run found.
+ */
+file_symbols symbols_of(const source_image &image, const target &t, line_scratch &scratch,
+                        run_facts facts);
 
 /* Whether node n uses a symbol that is defined later in the file, by a value not known here. */
 bool uses_unknown_later_symbol(const line &l, const expr_tree &tree, int n, token_span items);

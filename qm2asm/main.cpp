@@ -189,7 +189,7 @@ std::FILE *create_temporary(const std::string &path, std::string *temporary, int
  * Returns 0, or the system's error number.
  */
 int write_whole(const std::string &path, const loaded_file &file, const target &t, diagnostics &d,
-                const include_names &includes) {
+                const include_names &includes, const run_facts &facts) {
     static char buffer[64 * 1024];
     std::string temporary;
     int error = 0;
@@ -198,8 +198,8 @@ int write_whole(const std::string &path, const loaded_file &file, const target &
         return error;
     std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
     errno = 0;
-    const bool converted =
-        convert_file(file.bytes, file.size, t, out, d, &includes) != convert_status::output_failed;
+    const bool converted = convert_file(file.bytes, file.size, t, out, d, &includes, &facts) !=
+                           convert_status::output_failed;
     error = converted ? 0 : errno;
     if (std::fclose(out) != 0 && error == 0)
         error = errno != 0 ? errno : EIO;
@@ -214,11 +214,11 @@ int write_whole(const std::string &path, const loaded_file &file, const target &
 
 /* What is said of its lines is told once it is written. */
 void write_source(batch &b, batch_file &f, const loaded_file &file, const target &t,
-                  const include_names &includes) {
+                  const include_names &includes, const run_facts &facts) {
     const std::string path = written_path(b, f);
     std::string said;
     diagnostics d{path.c_str(), append_diagnostics, &said};
-    const int error = write_whole(path, file, t, d, includes);
+    const int error = write_whole(path, file, t, d, includes, facts);
     if (error != 0)
         return refuse(f, message::cannot_write_file, path,
                       with_reason(message::cannot_write_file, error));
@@ -289,9 +289,16 @@ int convert_to_folder(const target &t, const char *folder, const std::vector<con
             tell(f.input + ": " + f.written, message_text(f.reason));
     const include_names includes = includes_of(b);
     note_sources_there(b);
+    /* The run is assembled before any file is converted, for every address of every file. */
+    std::vector<held_file> held;
+    for (std::size_t i = 0; i < b.files.size(); ++i) {
+        const bool in_run = !b.files[i].refused && !b.files[i].skipped;
+        held.push_back(held_file{files[i].bytes, in_run ? files[i].size : 0, b.files[i].written});
+    }
+    const std::vector<run_facts> facts = facts_of_held(held, &includes);
     for (std::size_t i = 0; i < b.files.size(); ++i) {
         if (!b.files[i].refused && !b.files[i].skipped)
-            write_source(b, b.files[i], files[i], t, includes);
+            write_source(b, b.files[i], files[i], t, includes, facts[i]);
         std::free(files[i].bytes);
     }
     std::fprintf(stderr, "qm2asm: %s\n", batch_summary(b).c_str());

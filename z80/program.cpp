@@ -192,6 +192,8 @@ void walk(run &r) {
             !rec.values[0].empty())
             v = value_of(r, rec, rec.values[0]);
         const bool ok = v.error == value_error::none;
+        rec.value_known = ok;
+        rec.value = v.value;
         if (rec.kind == record_kind::org) {
             here = ok ? v.value : here;
             known = ok;
@@ -283,16 +285,34 @@ value_result value_of(const run &r, const run_record &rec, token_slice tokens) {
     return evaluate(tokens, r.files[rec.file].image, values);
 }
 
-assembly assemble_run(const std::vector<program_file> &files, std::size_t main,
-                      const include_finder &includes) {
-    run r{files, includes, {}, {}, {}, std::vector<std::vector<std::size_t>>(files.size()), false};
-    assembly out;
-    if (main < files.size()) {
+namespace {
+
+/* The run's records and symbols, walked until nothing changes. */
+void lay_out(run &r, std::size_t main, assembly &out) {
+    if (main < r.files.size()) {
         std::vector<std::size_t> including{main};
         take_file(r, main, including);
     }
     take_definitions(r);
     out.passes = first_pass(r);
+}
+
+} // namespace
+
+assembly assemble_run(const std::vector<program_file> &files, std::size_t main,
+                      const include_finder &includes) {
+    run r{files, includes, {}, {}, {}, std::vector<std::vector<std::size_t>>(files.size()), false};
+    assembly out;
+    lay_out(r, main, out);
     second_pass(r, out);
+    return out;
+}
+
+assembly lay_out_run(const std::vector<program_file> &files, std::size_t main,
+                     const include_finder &includes) {
+    run r{files, includes, {}, {}, {}, std::vector<std::vector<std::size_t>>(files.size()), false};
+    assembly out;
+    lay_out(r, main, out);
+    first_pass_result(r, out);
     return out;
 }

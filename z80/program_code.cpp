@@ -137,9 +137,9 @@ void lay_data(laying &l, const run_record &rec) {
 }
 
 void lay_record(const run &r, const run_record &rec, assembly &out) {
-    out.records.push_back(assembled_record{rec.file, rec.offset, rec.line, rec.after_end,
-                                           rec.address_known, rec.address, rec.size,
-                                           out.code.size(), rec.error, rec.about});
+    out.records.push_back(assembled_record{
+        rec.file, rec.offset, rec.line, rec.after_end, rec.address_known, rec.address, rec.size,
+        out.code.size(), rec.value_known, rec.value & 0xFFFF, rec.error, rec.about});
     laying l{r, out, out.records.back()};
     if (rec.after_end)
         return;
@@ -172,12 +172,75 @@ assembly_error error_of(encode_error e) {
     return errors[static_cast<std::size_t>(e)];
 }
 
+namespace {
+
+bool names_here(token_slice tokens) {
+    for (std::size_t i = 0; i < tokens.count; ++i)
+        if (tokens[i].kind == token_kind::operand && tokens[i].code == OP_HERE)
+            return true;
+    return false;
+}
+
+/*
+ * Which symbols an EQU of numbers alone defines, through other such EQUs:
+ * every EQU is taken to be one until a label, a $ or another symbol that is
+ * not one is found behind it, walk after walk, which needs no recursion
+ * however long a chain of EQUs is.
+ */
+std::vector<bool> absolute_symbols(const run &r) {
+    std::vector<bool> absolute(r.symbols.size());
+    for (std::size_t id = 0; id < r.symbols.size(); ++id) {
+        const std::size_t d = r.symbols[id].definer;
+        absolute[id] = d != NO_INDEX && r.records[d].kind == record_kind::equ &&
+                       !names_here(r.records[d].values[0]);
+    }
+    std::vector<unsigned> named;
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (std::size_t id = 0; id < r.symbols.size(); ++id) {
+            if (!absolute[id])
+                continue;
+            const run_record &rec = r.records[r.symbols[id].definer];
+            named.clear();
+            symbols_in(rec.values[0], named);
+            for (unsigned index : named)
+                if (!absolute[r.file_ids[rec.file][index]]) {
+                    absolute[id] = false;
+                    changed = true;
+                    break;
+                }
+        }
+    }
+    return absolute;
+}
+
+void take_symbols(const run &r, assembly &out) {
+    const std::vector<bool> absolute = absolute_symbols(r);
+    out.symbols.reserve(r.symbols.size());
+    for (std::size_t id = 0; id < r.symbols.size(); ++id) {
+        const run_symbol &s = r.symbols[id];
+        const bool equ = s.definer != NO_INDEX && r.records[s.definer].kind == record_kind::equ;
+        out.symbols.push_back(
+            assembled_symbol{s.name, s.definer != NO_INDEX, s.known, s.known ? s.value : 0,
+                             s.definer != NO_INDEX ? s.definer : NO_FILE, equ, absolute[id]});
+    }
+}
+
+} // namespace
+
 void second_pass(const run &r, assembly &out) {
     for (const run_record &rec : r.records)
         lay_record(r, rec, out);
-    for (const run_symbol &s : r.symbols)
-        out.symbols.push_back(
-            assembled_symbol{s.name, s.definer != NO_INDEX, s.known, s.known ? s.value : 0});
+    take_symbols(r, out);
+}
+
+void first_pass_result(const run &r, assembly &out) {
+    out.records.reserve(r.records.size());
+    for (const run_record &rec : r.records)
+        out.records.push_back(assembled_record{
+            rec.file, rec.offset, rec.line, rec.after_end, rec.address_known, rec.address, rec.size,
+            0, rec.value_known, rec.value & 0xFFFF, rec.error, std::string()});
+    take_symbols(r, out);
 }
 
 const assembled_symbol *find_symbol(const assembly &a, const std::string &name) {

@@ -34,6 +34,8 @@ struct run_record {
     std::string about;
     bool address_known;
     long address;
+    bool value_known; /* the value of an EQU, an ORG or a DS, on the last walk */
+    long value;
     std::size_t cause; /* the ORG or DS whose value was not known, where the address is not */
 };
 
@@ -67,5 +69,8 @@ std::size_t first_pass(run &r);
 
 /* The second pass: each record's bytes, or what is not known of it. */
 void second_pass(const run &r, assembly &out);
+
+/* The records and symbols as the first pass leaves them, without code. */
+void first_pass_result(const run &r, assembly &out);
 
 #endif
