@@ -9,12 +9,6 @@
 
 namespace {
 
-/* The facts of the record being converted, or nullptr where the run's assembly gives none. */
-const record_fact *fact_of(const line &l) {
-    const std::vector<record_fact> &records = l.symbols.facts.records;
-    return l.number < records.size() && records[l.number].in_run ? &records[l.number] : nullptr;
-}
-
 /* Defined later in the run's order, which the INCLUDEs give, or else in the file's. */
 bool defined_later(const line &l, unsigned index) {
     const record_fact *here = fact_of(l);
@@ -183,10 +177,26 @@ file_symbols symbols_of(const source_image &image, const target &t, line_scratch
     take_values(image, t,
                 absolute_equs(image, symbols.facts, equ_records(image, w.count, w.labelled_equs)),
                 symbols, scratch);
+    /* The EQUs' values as the target reads them, and every other value that the run knows. */
+    symbols.exact = symbols.values;
     for (std::size_t i = 0; i < symbols.facts.symbols.size(); ++i)
-        if (symbols.facts.symbols[i].known)
+        if (symbols.facts.symbols[i].known &&
+            value_of_symbol(symbols.values, static_cast<unsigned>(i)) == nullptr)
             give_value(symbols.exact, static_cast<unsigned>(i), symbols.facts.symbols[i].value);
     return symbols;
+}
+
+const record_fact *fact_of(const line &l) {
+    const std::vector<record_fact> &records = l.symbols.facts.records;
+    return l.number < records.size() && records[l.number].in_run ? &records[l.number] : nullptr;
+}
+
+bool names_later_symbol(const line &l, token_span items, bool with_value) {
+    for (const token &k : items)
+        if (k.kind == token_kind::symbol && defined_later(l, k.value) &&
+            (with_value || value_of_symbol(l.symbols.values, k.value) == nullptr))
+            return true;
+    return false;
 }
 
 bool uses_unknown_later_symbol(const line &l, const expr_tree &tree, int n, token_span items) {
