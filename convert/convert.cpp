@@ -78,9 +78,11 @@ convert_status convert_file(const unsigned char *file, std::size_t size, const t
         return convert_status::not_qelmar2;
     const std::unique_ptr<line_scratch> scratch = std::make_unique<line_scratch>();
     /* A file converted alone is a run of its own. */
+    run_facts own;
+    if (facts == nullptr)
+        own = std::move(facts_of_files({run_file{"", image}}, nullptr)[0]);
     file_symbols symbols =
-        symbols_of(image, t, *scratch,
-                   facts != nullptr ? *facts : facts_of_files({run_file{"", image}}, nullptr)[0]);
+        symbols_of(image, t, *scratch, facts != nullptr ? *facts : std::move(own));
     symbols.includes = includes;
     conversion c{image, t, symbols, out, d, *scratch, {}, {}, {}, 0, false};
     bool written = true;

@@ -1,5 +1,6 @@
 #include "convert/facts.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "format/statement.h"
@@ -91,28 +92,52 @@ std::vector<symbol_fact> symbols_in_run(const assembly &a, const source_image &i
     return symbols;
 }
 
-/* The facts of every file that the run reaches and that no earlier run gave them. */
-void take_run(const assembly &a, const std::vector<run_file> &files, std::vector<run_facts> &facts,
-              std::vector<bool> &taken) {
-    std::vector<bool> reached(files.size());
-    bool bytes_before = false;
-    for (std::size_t order = 0; order < a.records.size(); ++order) {
-        const assembled_record &rec = a.records[order];
-        run_facts &f = facts[rec.file];
-        if (!taken[rec.file]) {
-            if (f.records.size() <= rec.line)
-                f.records.resize(rec.line + 1);
-            record_fact &r = f.records[rec.line];
-            if (!r.in_run && !rec.after_end)
-                r = record_fact{true,        order,           rec.address_known,
-                                rec.address, rec.value_known, rec.value,
-                                bytes_before};
-            reached[rec.file] = true;
-        }
-        bytes_before = bytes_before || (!rec.after_end && rec.size > 0);
+/* The records of the file, counted once, so that its facts are made at their size at once. */
+std::size_t records_in(const source_image &image) {
+    std::size_t count = 0;
+    walk_records(image, [&](std::size_t) {
+        ++count;
+        return true;
+    });
+    return count;
+}
+
+/* What the walk over a run's records carries from one record to the next. */
+struct taking {
+    const std::vector<run_file> &files;
+    std::vector<run_facts> &facts;
+    const std::vector<bool> &taken;
+    std::vector<bool> reached;
+    std::size_t order;
+    bool bytes_before;
+};
+
+/* The record's facts, where its file has none from an earlier run and the file none before. */
+void take_record(void *context, const assembled_record &rec) {
+    taking &t = *static_cast<taking *>(context);
+    if (!t.taken[rec.file]) {
+        std::vector<record_fact> &records = t.facts[rec.file].records;
+        if (records.size() <= rec.line)
+            records.resize(std::max(rec.line, records_in(t.files[rec.file].image)) + 1);
+        record_fact &r = records[rec.line];
+        if (!r.in_run && !rec.after_end)
+            r = record_fact{true,          t.order,         rec.address_known,
+                            rec.address,   rec.value_known, rec.value,
+                            t.bytes_before};
+        t.reached[rec.file] = true;
     }
+    t.bytes_before = t.bytes_before || (!rec.after_end && rec.size > 0);
+    ++t.order;
+}
+
+/* The facts of every file that the run from `main` reaches and that no earlier run gave them. */
+void take_run(const std::vector<program_file> &program, std::size_t main,
+              const include_finder &finding, const std::vector<run_file> &files,
+              std::vector<run_facts> &facts, std::vector<bool> &taken) {
+    taking t{files, facts, taken, std::vector<bool>(files.size()), 0, false};
+    const assembly a = lay_out_run(program, main, finding, record_visitor{take_record, &t});
     for (std::size_t i = 0; i < files.size(); ++i)
-        if (reached[i] && !taken[i]) {
+        if (t.reached[i] && !taken[i]) {
             facts[i].symbols = symbols_in_run(a, files[i].image);
             taken[i] = true;
         }
@@ -135,6 +160,6 @@ std::vector<run_facts> facts_of_files(const std::vector<run_file> &files,
     for (int round = 0; round < 2; ++round)
         for (std::size_t i = 0; i < files.size(); ++i)
             if (!taken[i] && (round == 1 || !included[i]))
-                take_run(lay_out_run(program, i, finding), files, facts, taken);
+                take_run(program, i, finding, files, facts, taken);
     return facts;
 }

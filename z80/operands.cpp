@@ -24,6 +24,19 @@ void split_operands(statement_tokens &s) {
     s.operands.push_back(token_slice{first + from, s.tokens.size() - from});
 }
 
+/*
+ * Keeps a copy of the token, field by field: a token just read is written
+ * so, and a copy of the whole in wider moves would wait for those writes.
+ */
+void keep(std::vector<token> &tokens, const token &k) {
+    token &copy = tokens.emplace_back();
+    copy.kind = k.kind;
+    copy.code = k.code;
+    copy.value = k.value;
+    copy.text = k.text;
+    copy.text_end = k.text_end;
+}
+
 } // namespace
 
 void read_statement(const source_image &image, std::size_t p, statement_tokens &s) {
@@ -46,7 +59,7 @@ void read_statement(const source_image &image, std::size_t p, statement_tokens &
         } else if (!read_mnemonic) {
             s.stray = true;
         } else {
-            s.tokens.push_back(k);
+            keep(s.tokens, k);
         }
     }
     split_operands(s);

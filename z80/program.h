@@ -99,13 +99,21 @@ assembly_error error_of(encode_error e);
 assembly assemble_run(const std::vector<program_file> &files, std::size_t main,
                       const include_finder &includes);
 
+/* Takes each record of the run in its order. */
+struct record_visitor {
+    void (*visit)(void *context, const assembled_record &rec);
+    void *context;
+};
+
 /*
  * The first pass alone, which is all that the conversion needs: each
- * record's address, size and value and each symbol's value, without code.
- * A record's error is only what its tokens show.
+ * record's address, size and value, given to `visitor` in the run's order
+ * without its code (`first` 0 and `symbol` empty), and each symbol's value,
+ * in the assembly returned, whose records and code are left empty.  A
+ * record's error is only what its tokens and the run's definitions show.
  */
 assembly lay_out_run(const std::vector<program_file> &files, std::size_t main,
-                     const include_finder &includes);
+                     const include_finder &includes, const record_visitor &visitor);
 
 /* The symbol of that name, or nullptr. */
 const assembled_symbol *find_symbol(const assembly &a, const std::string &name);
