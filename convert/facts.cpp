@@ -48,7 +48,8 @@ bool included_name(const source_image &image, std::size_t p, std::string *name) 
 std::vector<bool> included_files(const std::vector<run_file> &files, const finder &f) {
     std::vector<bool> included(files.size());
     std::string name;
-    for (std::size_t i = 0; i < files.size(); ++i)
+    /* A file alone is its own run, whatever it includes. */
+    for (std::size_t i = 0; i < files.size() && files.size() > 1; ++i)
         walk_records(files[i].image, [&](std::size_t p) {
             if (included_name(files[i].image, p, &name)) {
                 const std::size_t file = find_file(&f, name);

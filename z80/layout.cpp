@@ -130,8 +130,9 @@ namespace {
 void visit_segment(const run &r, const run_segment &g, std::size_t end, std::size_t &event,
                    place &at, const laid_visitor &v) {
     const source_image &image = r.files[g.file].image;
-    assembled_record out{g.file, g.offset, g.line, false, false, 0, 0, 0, false, 0,
-                         assembly_error::none, std::string()};
+    assembled_record out{
+        g.file,       g.offset, g.line, false, false, 0, 0, 0, false, 0, assembly_error::none,
+        std::string()};
     for (std::size_t i = g.first; i < end; ++i, ++out.line) {
         const run_record &rec = r.records[i];
         out.after_end = rec.after_end;

@@ -209,12 +209,10 @@ bool takes_definition(run &r, std::size_t label, const record_class &c, bool *tw
 }
 
 void take_event(run &r, std::size_t file, std::size_t label, const record_class &c, reading &g) {
-    run_event e{
-        r.records.size(), file, g.gap, c.kind, label, r.tokens.size(), 0, false, 0, false, 0,
-        NO_INDEX};
+    run_event e{file, g.gap, label, r.tokens.size(), 0, 0, NO_INDEX, 0, c.kind, false, false};
     if (c.kind == record_kind::equ || c.kind == record_kind::org || c.kind == record_kind::space) {
         r.tokens.insert(r.tokens.end(), c.values[0].first, c.values[0].first + c.values[0].count);
-        e.token_count = c.values[0].count;
+        e.token_count = static_cast<unsigned>(c.values[0].count);
     }
     r.events.push_back(e);
     g.gap = 0;

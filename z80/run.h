@@ -42,19 +42,18 @@ struct run_segment {
 
 /* A record that a walk visits, and what the last walk found of it. */
 struct run_event {
-    std::size_t record;
     std::size_t file;
-    std::size_t gap; /* the bytes of the records since the event before */
-    record_kind kind;
+    std::size_t gap;         /* the bytes of the records since the event before */
     std::size_t label;       /* the symbol that it defines, or NO_INDEX */
     std::size_t first_token; /* the value of an EQU, an ORG or a DS, in the run's tokens */
-    std::size_t token_count;
-    bool address_known;
     long address;
-    bool value_known;
     long value;
     std::size_t
         cause; /* the ORG's or DS's event whose value was not known, where the address is not */
+    unsigned token_count;
+    record_kind kind;
+    bool address_known;
+    bool value_known;
 };
 
 /* A symbol of the run; its name is kept apart, so that the walks read only these. */
