@@ -274,6 +274,13 @@ void check_byte(line &l, std::string_view written, const expr_tree &tree, token_
     const expr_node &root = tree.nodes[static_cast<std::size_t>(tree.root)];
     if (root.kind == node_kind::group || !range_of(tree, tree.root, items, l.symbols.values, &v))
         return;
+    /* Where the run's assembly knows every value of it, a value is certain, or an error. */
+    const record_fact *f = fact_of(l);
+    value_range exact{};
+    const long long here = f != nullptr ? f->address : 0;
+    if (v.lo != v.hi && f != nullptr && f->address_known &&
+        range_of(tree, tree.root, items, l.symbols.exact, &exact, &here) && exact.lo == exact.hi)
+        v = exact;
     if (v.lo == v.hi) {
         if (!fits_byte(v.lo))
             refuse(l, written,

@@ -52,13 +52,37 @@ bool convert_record(conversion &c, std::size_t p) {
 
 } // namespace
 
+std::vector<run_facts> facts_of_held(const std::vector<held_file> &files,
+                                     const include_names *includes) {
+    std::vector<run_file> run;
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        source_image image{};
+        if (image_of(files[i].bytes, files[i].size, &image)) {
+            run.push_back(run_file{files[i].written, image});
+            at.push_back(i);
+        }
+    }
+    std::vector<run_facts> facts_of_run = facts_of_files(run, includes);
+    std::vector<run_facts> facts(files.size());
+    for (std::size_t k = 0; k < at.size(); ++k)
+        facts[at[k]] = std::move(facts_of_run[k]);
+    return facts;
+}
+
 convert_status convert_file(const unsigned char *file, std::size_t size, const target &t,
-                            std::FILE *out, diagnostics &d, const include_names *includes) {
+                            std::FILE *out, diagnostics &d, const include_names *includes,
+                            const run_facts *facts) {
     source_image image{};
     if (!image_of(file, size, &image))
         return convert_status::not_qelmar2;
     const std::unique_ptr<line_scratch> scratch = std::make_unique<line_scratch>();
-    file_symbols symbols = symbols_of(image, t, *scratch);
+    /* A file converted alone is a run of its own. */
+    run_facts own;
+    if (facts == nullptr)
+        own = std::move(facts_of_files({run_file{"", image}}, nullptr)[0]);
+    file_symbols symbols =
+        symbols_of(image, t, *scratch, facts != nullptr ? *facts : std::move(own));
     symbols.includes = includes;
     conversion c{image, t, symbols, out, d, *scratch, {}, {}, {}, 0, false};
     bool written = true;

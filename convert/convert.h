@@ -16,6 +16,7 @@
 
 #include "convert/diagnostics.h"
 #include "convert/expression.h"
+#include "convert/facts.h"
 #include "convert/target.h"
 #include "disk/batch.h"
 #include "format/image.h"
@@ -49,6 +50,9 @@ struct symbol_label {
  */
 struct file_symbols {
     symbol_values values;
+    /* What the run's assembly found, and every symbol's value that it knows, labels' too. */
+    run_facts facts = {};
+    symbol_values exact = {};
     std::vector<symbol_label> labels = {};
     const include_names *includes = nullptr;
     /*
@@ -91,7 +95,20 @@ std::string convert_line(const source_image &image, std::size_t p, const target 
  * source.
  */
 convert_status convert_file(const unsigned char *file, std::size_t size, const target &t,
-                            std::FILE *out, diagnostics &d,
-                            const include_names *includes = nullptr);
+                            std::FILE *out, diagnostics &d, const include_names *includes = nullptr,
+                            const run_facts *facts = nullptr);
+
+/*
+ * The facts of the files of a run, each held in memory with its magic byte
+ * first and given with the name that its source is written under; a file
+ * without the magic byte has none.
+ */
+struct held_file {
+    const unsigned char *bytes;
+    std::size_t size;
+    std::string written;
+};
+std::vector<run_facts> facts_of_held(const std::vector<held_file> &files,
+                                     const include_names *includes);
 
 #endif

@@ -99,6 +99,8 @@ struct line_scratch {
     term_chain index_terms;
     /* A line that cannot be written, as its .error line's comment shows it. */
     line_text error_comment;
+    /* The operands that a value was written for, which the line's comment keeps. */
+    line_text meant;
 };
 
 /* The record being converted. */

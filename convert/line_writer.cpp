@@ -21,7 +21,7 @@ bool has_error(const line &l) {
 }
 
 void append_comment(const line &l, const statement &s, line_text &out) {
-    out += s.tab_before_comment ? "\t; " : "; ";
+    out += l.scratch.meant.size != 0 ? " ; " : s.tab_before_comment ? "\t; " : "; ";
     std::size_t count = 0;
     const unsigned char *text = span_at(l.image, s.comment.text, s.comment.text_end, &count);
     append_shown(reinterpret_cast<const char *>(text), count, out);
@@ -52,11 +52,16 @@ void append_line(line &l, line_text &out) {
     if (tab_after_label(r))
         out += '\t';
     statement &s = l.scratch.read;
+    l.scratch.meant.size = 0;
     read_statement(r, l, s);
     const std::size_t body = out.size;
     append_before(l, s, out);
     if (s.has_mnemonic)
         append_statement(l, s, out);
+    if (l.scratch.meant.size != 0) {
+        out += "\t; ";
+        out += text_of(l.scratch.meant);
+    }
     if (s.has_comment)
         append_comment(l, s, out);
     std::size_t first_line = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "convert/addresses.h"
 #include "convert/operands.h"
 #include "convert/texts.h"
 
@@ -122,6 +123,8 @@ void append_statement(line &l, const statement &s, line_text &out) {
         out += "\tAF,AF'";
         return;
     }
+    if (append_by_address(l, mnemonic, operands, out))
+        return;
     if (l.mnemonic == MN_GLOBAL && !l.t.has_global) {
         out += "; GLOBAL ";
     } else {

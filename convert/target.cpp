@@ -77,6 +77,13 @@ target pasmo() {
     t.index_minus_groups_the_rest = true;
     t.divides_without_sign = true;
     t.needs_mode_and_restart_known = true;
+    /*
+     * LD HL,X / X: EQU LBL / LBL: NOP is 21 00 00: a use before the EQU reads
+     * the value of the first pass, and a chain of such EQUs is read wrong from
+     * the second link.  DS L2-L1 before L2: "Symbol 'L2' is undefined".
+     */
+    t.equ_of_later_symbols_misread = true;
+    t.space_of_later_symbols_refused = true;
     t.name_first = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_.@";
     t.name_rest = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.$?@";
     t.reserved = pasmo_reserved;
@@ -100,6 +107,13 @@ target z80asm() {
     t.has_dm = true;
     t.divides_by_later_symbols_as_zero = true;
     t.needs_mode_and_restart_known = true;
+    /*
+     * X: EQU LBL before LBL is 0 wherever X is used; DS L2-L1 before L2:
+     * "using undefined label L2"; NOP / ORG $+4 / NOP is 00 00, with no gap.
+     */
+    t.equ_of_later_symbols_misread = true;
+    t.space_of_later_symbols_refused = true;
+    t.org_gap_left_out = true;
     t.name_first = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_.";
     t.name_rest = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     t.reserved = z80asm_reserved;
@@ -129,6 +143,13 @@ target gnu_as() {
     t.here_is_the_items_address = true;
     t.here_only_added = true;
     t.relative_jumps_to_labels_only = true;
+    /*
+     * DS L2-L1 before L2: "Infinite loop encountered whilst attempting to
+     * compute the addresses of symbols"; ORG $8010 then ORG $8004: "attempt
+     * to move .org backwards".
+     */
+    t.space_of_later_symbols_refused = true;
+    t.org_backwards_refused = true;
     t.name_first = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_.";
     t.name_rest = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.$";
     t.reserved = gnu_as_reserved;

@@ -72,6 +72,14 @@ struct target {
     bool needs_mode_and_restart_known = false;
     /* JR and DJNZ reach only a label or $: an address that an EQU or a number gives is refused. */
     bool relative_jumps_to_labels_only = false;
+    /* An EQU of a symbol defined later reads it as 0, so the EQU is written as its value. */
+    bool equ_of_later_symbols_misread = false;
+    /* DS of a label or such an EQU defined later is refused, so DS is written with its size. */
+    bool space_of_later_symbols_refused = false;
+    /* ORG forward leaves no gap: the bytes after it follow the earlier ones, so it is DS. */
+    bool org_gap_left_out = false;
+    /* An ORG that moves back is refused. */
+    bool org_backwards_refused = false;
     /* The characters that may start a name, and those that may follow. */
     const char *name_first = nullptr;
     const char *name_rest = nullptr;

@@ -9,7 +9,12 @@
 
 namespace {
 
+/* Defined later in the run's order, which the INCLUDEs give, or else in the file's. */
 bool defined_later(const line &l, unsigned index) {
+    const record_fact *here = fact_of(l);
+    const std::vector<symbol_fact> &facts = l.symbols.facts.symbols;
+    if (here != nullptr && index < facts.size())
+        return facts[index].defined_at != NEVER_DEFINED && facts[index].defined_at > here->order;
     const std::vector<symbol_label> &labels = l.symbols.labels;
     return index < labels.size() && labels[index].at != NOT_LABELLED && labels[index].at > l.at;
 }
@@ -103,10 +108,62 @@ void take_label(const source_image &image, const target &t, std::size_t p, first
     label.at = p;
 }
 
+/* Of the EQU records, those that the run's assembly finds to be of numbers alone. */
+std::vector<std::size_t> absolute_equs(const source_image &image, const run_facts &facts,
+                                       std::vector<std::size_t> equs) {
+    if (facts.symbols.empty())
+        return equs;
+    std::size_t kept = 0;
+    for (std::size_t p : equs) {
+        record_reader r = open_record(image, p);
+        const unsigned index = read_label(r);
+        if (index < facts.symbols.size() && facts.symbols[index].absolute &&
+            facts.symbols[index].known)
+            equs[kept++] = p;
+    }
+    equs.resize(kept);
+    return equs;
+}
+
+/*
+ * The symbols that the run's EQUs of numbers alone define, each worked out
+ * as the target reads its EQU, where the file holds it, else as the run's
+ * assembly gives it.  Each walk takes in the EQUs whose symbols the walks
+ * before worked out; the run's fixpoint says which will be, so a walk that
+ * takes in none ends them.
+ */
+void take_values(const source_image &image, const target &t, const std::vector<std::size_t> &equs,
+                 file_symbols &symbols, line_scratch &scratch) {
+    const std::vector<symbol_fact> &facts = symbols.facts.symbols;
+    std::vector<bool> own(facts.size());
+    for (std::size_t p : equs) {
+        record_reader r = open_record(image, p);
+        const unsigned index = read_label(r);
+        if (index < own.size())
+            own[index] = true;
+    }
+    for (std::size_t i = 0; i < facts.size(); ++i)
+        if (!own[i] && facts[i].equ && facts[i].absolute && facts[i].known)
+            give_value(symbols.values, static_cast<unsigned>(i), facts[i].value);
+    std::vector<std::size_t> left = equs;
+    for (bool more = true; more && !left.empty();) {
+        more = false;
+        std::size_t kept = 0;
+        for (std::size_t p : left)
+            if (equ_value(image, p, t, symbols, scratch))
+                more = true;
+            else
+                left[kept++] = p;
+        left.resize(kept);
+    }
+}
+
 } // namespace
 
-file_symbols symbols_of(const source_image &image, const target &t, line_scratch &scratch) {
+file_symbols symbols_of(const source_image &image, const target &t, line_scratch &scratch,
+                        run_facts facts) {
     file_symbols symbols;
+    symbols.facts = std::move(facts);
     first_walk w{{}, {}, {}, 0};
     walk_records(image, [&](std::size_t p) {
         ++w.number;
@@ -117,16 +174,29 @@ file_symbols symbols_of(const source_image &image, const target &t, line_scratch
         }
         return true;
     });
-    const std::vector<std::size_t> equs = equ_records(image, w.count, w.labelled_equs);
-    /* Each pass takes in the EQUs whose symbols the one before worked out. */
-    for (int pass = 0; pass < 4; ++pass) {
-        bool more = false;
-        for (std::size_t p : equs)
-            more = equ_value(image, p, t, symbols, scratch) || more;
-        if (!more)
-            break;
-    }
+    take_values(image, t,
+                absolute_equs(image, symbols.facts, equ_records(image, w.count, w.labelled_equs)),
+                symbols, scratch);
+    /* The EQUs' values as the target reads them, and every other value that the run knows. */
+    symbols.exact = symbols.values;
+    for (std::size_t i = 0; i < symbols.facts.symbols.size(); ++i)
+        if (symbols.facts.symbols[i].known &&
+            value_of_symbol(symbols.values, static_cast<unsigned>(i)) == nullptr)
+            give_value(symbols.exact, static_cast<unsigned>(i), symbols.facts.symbols[i].value);
     return symbols;
+}
+
+const record_fact *fact_of(const line &l) {
+    const std::vector<record_fact> &records = l.symbols.facts.records;
+    return l.number < records.size() && records[l.number].in_run ? &records[l.number] : nullptr;
+}
+
+bool names_later_symbol(const line &l, token_span items, bool with_value) {
+    for (const token &k : items)
+        if (k.kind == token_kind::symbol && defined_later(l, k.value) &&
+            (with_value || value_of_symbol(l.symbols.values, k.value) == nullptr))
+            return true;
+    return false;
 }
 
 bool uses_unknown_later_symbol(const line &l, const expr_tree &tree, int n, token_span items) {

@@ -9,8 +9,21 @@
 
 #include "convert/line.h"
 
-/* The file's symbols for the target, which the conversion reads as it writes the lines. */
-file_symbols symbols_of(const source_image &image, const target &t, line_scratch &scratch);
+/*
+ * The file's symbols for the target, which the conversion reads as it
+ * writes the lines, with what the assembly of its run found.
+ */
+file_symbols symbols_of(const source_image &image, const target &t, line_scratch &scratch,
+                        run_facts facts);
+
+/* The run's facts of the record being converted, or nullptr where its assembly gives none. */
+const record_fact *fact_of(const line &l);
+
+/*
+ * Whether the tokens name a symbol defined later in the run: one whose value
+ * no EQU of numbers gives, or with `with_value`, any.
+ */
+bool names_later_symbol(const line &l, token_span items, bool with_value);
 
 /* Whether node n uses a symbol that is defined later in the file, by a value not known here. */
 bool uses_unknown_later_symbol(const line &l, const expr_tree &tree, int n, token_span items);

@@ -196,21 +196,33 @@ struct conversion_job {
     const target &t;
     diagnostics &d;
     const include_names &includes;
+    const run_facts &facts;
 };
+
+/* The run is assembled before any file is converted, for every address of every file. */
+std::vector<run_facts> facts_of_run(const batch &b, const std::vector<loaded_file> &files,
+                                    const include_names &includes) {
+    std::vector<held_file> held;
+    for (std::size_t i = 0; i < b.files.size(); ++i) {
+        const bool in_run = !b.files[i].refused && !b.files[i].skipped;
+        held.push_back(held_file{files[i].bytes, in_run ? files[i].size : 0, b.files[i].written});
+    }
+    return facts_of_held(held, &includes);
+}
 
 bool write_conversion(std::FILE *out, const void *context) {
     const conversion_job &job = *static_cast<const conversion_job *>(context);
-    return convert_file(job.file.bytes, job.file.size, job.t, out, job.d, &job.includes) !=
-           convert_status::output_failed;
+    return convert_file(job.file.bytes, job.file.size, job.t, out, job.d, &job.includes,
+                        &job.facts) != convert_status::output_failed;
 }
 
 /* What is said of its lines is told once it is written. */
 void write_source(batch &b, batch_file &f, const loaded_file &file, const target &t,
-                  const include_names &includes) {
+                  const include_names &includes, const run_facts &facts) {
     const std::string path = written_path(b, f);
     std::string said;
     diagnostics d{path.c_str(), append_diagnostics, &said};
-    const conversion_job job{file, t, d, includes};
+    const conversion_job job{file, t, d, includes, facts};
     const int error = write_whole(path, write_conversion, &job);
     if (error != 0)
         return refuse(f, message::cannot_write_file, path,
@@ -287,9 +299,10 @@ int convert_to_folder(const target *t, bool verify, const char *folder,
     if (t == nullptr) {
         status = write_code_to_folder(b, files, includes);
     } else {
+        const std::vector<run_facts> facts = facts_of_run(b, files, includes);
         for (std::size_t i = 0; i < b.files.size(); ++i)
             if (!b.files[i].refused && !b.files[i].skipped)
-                write_source(b, b.files[i], files[i], *t, includes);
+                write_source(b, b.files[i], files[i], *t, includes, facts[i]);
         std::fprintf(stderr, "qm2asm: %s\n", batch_summary(b).c_str());
         status = batch_status(b);
         if (verify)

@@ -267,6 +267,46 @@ TEST(Convert, WhatTheWholeFileAndItsRunShow) {
 }
 
 /* What the EQU lines of a file give their symbols decides what their uses mean and hold. */
+/*
+ * An EQU of a label defined later is read as 0 by pasmo at a use before it
+ * and by z80asm everywhere: it is written as its value, the expression kept
+ * in the comment; GNU as reads it right, and it stays.  LABEL's address, which
+ * the run's assembly knows, is certain to fit in a byte.
+ */
+TEST(Convert, AnEquOfALaterLabelIsWrittenAsItsValueWhereTheTargetMisreadsIt) {
+    enum : unsigned { X, LBL };
+    source_file f;
+    f.line({mn::ORG, hex(0x8000)})
+        .line({mn::LD, op::HL, COMMA, sym(X)})
+        .label(X, {mn::EQU, sym(LBL), PLUS, dec(1), comment("end")})
+        .line({mn::LD, op::A, COMMA, sym(LBL), op::AND, hex(0xFF)})
+        .label(LBL, {mn::NOP})
+        .end_of_lines()
+        .symbol("X")
+        .symbol("LBL");
+    const bytes file = f.file();
+    const struct {
+        const char *target;
+        const char *equ;
+    } cases[] = {
+        {"pasmo", "X:\tEQU\t32774\t; LBL+1 ; end\n"},
+        {"z80asm", "X:\tEQU\t32774\t; LBL+1 ; end\n"},
+        {"gnu-as", "X:\tEQU\tLBL+1\t; end\n"},
+    };
+    for (const auto &c : cases) {
+        std::string said;
+        const std::string source = written_by([&](std::FILE *out) {
+            said = written_by([&](std::FILE *err) {
+                diagnostics d{"f.qm", write_diagnostics, err};
+                EXPECT_EQ(convert_file(file.data(), file.size(), *find_target(c.target), out, d),
+                          convert_status::certain);
+            });
+        });
+        EXPECT_NE(source.find(c.equ), std::string::npos) << c.target << ":\n" << source;
+        EXPECT_EQ(said, "") << c.target;
+    }
+}
+
 TEST(Convert, ValuesThatTheFilesEquLinesGive) {
     enum : unsigned { NEG, BIG, LATER, LABEL, FIVE };
     source_file f;
@@ -303,8 +343,6 @@ TEST(Convert, ValuesThatTheFilesEquLinesGive) {
               "f.qm:4: warning: a division or MOD with a value that may be negative or past 16 "
               "bits: pasmo divides in 16 bits without a sign, z80asm and GNU as with one\n"
               "f.qm:5: error: BIG (300) does not fit in a byte: write a value from -128 to 255\n"
-              "f.qm:7: warning: LABEL may not fit in a byte: the value of a label, $ or a symbol "
-              "without EQU is not known here\n"
               "f.qm:9: error: the displacement 300 is outside -128 to 127, which an index "
               "register's displacement can hold\n"
               "f.qm:10: error: 256 does not fit in a byte: write a value from -128 to 255\n"

@@ -142,7 +142,7 @@ def ranges(indexes):
     return ",".join(out)
 
 
-def smaller(build, work, case, target, finding, budget=150):
+def smaller(build, work, case, target, entry, finding, budget=150):
     """The case with as many records left out as keep the finding: the --keep list."""
     keep = [r["index"] for r in case["records"]]
     chunk = len(keep) // 2
@@ -151,7 +151,7 @@ def smaller(build, work, case, target, finding, budget=150):
         while n < len(keep) and budget > 0:
             trial = keep[:n] + keep[n + chunk:]
             budget -= 1
-            again = outcome(build, work, [target], case["seed"], ranges(trial))
+            again = outcome(build, work, {target: entry}, case["seed"], ranges(trial))
             if any(f[0] == finding[0] for f in again["results"][target][3]):
                 keep = trial
             else:
@@ -214,7 +214,7 @@ def report(cases, targets, build, work, args):
                 print(f"  {what}: {t}: {kind or '-'}: make_programs {c['seed']} 1 DIR; "
                       f"qm2asm {t} -d OUT DIR/0/*.QM")
                 if len(shown) <= args.smaller:
-                    keep = smaller(build, work, c, t, (what, kind))
+                    keep = smaller(build, work, c, t, targets[t], (what, kind))
                     print(f"    smaller: make_programs {c['seed']} 1 DIR --keep {keep}")
                     print(listing(build, work, c["seed"], keep), end="")
     return sum(findings.values())

@@ -224,13 +224,14 @@ const std::string no_advice;
 convert_status converted(const unsigned char *file, std::size_t size, const target &t,
                          const char *file_name, const include_names *includes,
                          std::size_t *lines_named, std::size_t *lines_with_errors = nullptr,
-                         const std::string &advice = no_advice) {
+                         const std::string &advice = no_advice,
+                         const run_facts *facts = nullptr) {
     std::FILE *out =
         open_buffer(outputs[0], expected_listing(size), listing_buffer, sizeof listing_buffer);
     diagnostics d{file_name, keep_records, const_cast<std::string *>(&advice)};
     convert_status status = convert_status::output_failed;
     if (out != nullptr)
-        status = convert_file(file, size, t, out, d, includes);
+        status = convert_file(file, size, t, out, d, includes, facts);
     if (!(out != nullptr && closed(out)) && status != convert_status::not_qelmar2)
         status = convert_status::output_failed;
     *lines_named = d.lines_named;
@@ -251,6 +252,13 @@ std::vector<std::string> run_inputs;
 bool run_planned;
 bool run_settled;
 std::string run_text;
+/*
+ * The bytes of each tokenised file of the run, kept as it is checked, so
+ * that the whole run is assembled before its first file is converted.
+ */
+std::vector<std::vector<unsigned char>> run_bytes;
+std::vector<run_facts> facts_of_run;
+bool run_assembled;
 
 /* The run, its files named once all have been added. */
 batch &planned_run() {
@@ -270,6 +278,24 @@ batch &settled_run() {
         run_settled = true;
     }
     return b;
+}
+
+/* Each file's facts, the run assembled at the first file converted. */
+const run_facts *facts_of_file(std::size_t i) {
+    const batch &b = settled_run();
+    if (!run_assembled) {
+        const include_names includes = includes_of(b);
+        std::vector<held_file> held;
+        run_bytes.resize(b.files.size());
+        for (std::size_t k = 0; k < b.files.size(); ++k) {
+            const bool in_run = !b.files[k].refused && !b.files[k].skipped;
+            held.push_back(held_file{run_bytes[k].data(), in_run ? run_bytes[k].size() : 0,
+                                     b.files[k].written});
+        }
+        facts_of_run = facts_of_held(held, &includes);
+        run_assembled = true;
+    }
+    return i < facts_of_run.size() ? &facts_of_run[i] : nullptr;
 }
 
 batch_file *run_file(int i) {
@@ -427,6 +453,9 @@ EMSCRIPTEN_KEEPALIVE void qm2txt_batch_begin(const char *folder) {
     run_inputs.clear();
     run_planned = false;
     run_settled = false;
+    run_bytes.clear();
+    facts_of_run.clear();
+    run_assembled = false;
 }
 
 EMSCRIPTEN_KEEPALIVE void qm2txt_batch_add(const char *input) {
@@ -479,8 +508,15 @@ EMSCRIPTEN_KEEPALIVE void qm2txt_batch_skip(int i, int m) {
 /* Whether the bytes read for file i are a tokenised file; skips it if not. */
 EMSCRIPTEN_KEEPALIVE int qm2txt_batch_check(int i, const unsigned char *file, std::size_t size) {
     source_image image{};
-    if (image_of(file, size, &image))
+    if (image_of(file, size, &image)) {
+        if (i >= 0) {
+            if (run_bytes.size() <= static_cast<std::size_t>(i))
+                run_bytes.resize(static_cast<std::size_t>(i) + 1);
+            run_bytes[static_cast<std::size_t>(i)].assign(file, file + size);
+            run_assembled = false;
+        }
         return 1;
+    }
     qm2txt_batch_skip(i, static_cast<int>(message::not_qelmar2_file));
     return 0;
 }
@@ -512,7 +548,8 @@ EMSCRIPTEN_KEEPALIVE int qm2txt_batch_convert(int i, const unsigned char *file, 
     const include_names includes = includes_of(settled_run());
     const std::string path = written_path(run, *f);
     return static_cast<int>(converted(file, size, *t, path.c_str(), &includes, &f->named_lines,
-                                      &f->error_lines, run_advice));
+                                      &f->error_lines, run_advice,
+                                      facts_of_file(static_cast<std::size_t>(i))));
 }
 
 EMSCRIPTEN_KEEPALIVE const char *qm2txt_batch_summary() {

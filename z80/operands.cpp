@@ -6,22 +6,22 @@ char char_of(const token &k) {
     return k.kind == token_kind::operator_char ? operator_char(k.code) : 0;
 }
 
-void split_operands(statement_tokens &s) {
-    s.operands.clear();
-    if (s.tokens.empty())
-        return;
-    const token *first = s.tokens.data();
-    int depth = 0;
-    std::size_t from = 0;
-    for (std::size_t i = 0; i < s.tokens.size(); ++i) {
-        char c = char_of(s.tokens[i]);
-        depth += c == '(' ? 1 : c == ')' ? -1 : 0;
-        if (c == ',' && depth == 0) {
-            s.operands.push_back(token_slice{first + from, i - from});
-            from = i + 1;
-        }
-    }
-    s.operands.push_back(token_slice{first + from, s.tokens.size() - from});
+/*
+ * Keeps a copy of the token, field by field: a token just read is written
+ * so, and a copy of the whole in wider moves would wait for those writes.
+ */
+void keep(record_list<token> &tokens, const token &k) {
+    token &copy = tokens.items[tokens.count++];
+    copy.kind = k.kind;
+    copy.code = k.code;
+    copy.value = k.value;
+    copy.text = k.text;
+    copy.text_end = k.text_end;
+}
+
+/* The operand that ends before token `end`, from token `from`. */
+void add_operand(statement_tokens &s, std::size_t from, std::size_t end) {
+    s.operands.items[s.operands.count++] = token_slice{s.tokens.items + from, end - from};
 }
 
 } // namespace
@@ -32,8 +32,11 @@ void read_statement(const source_image &image, std::size_t p, statement_tokens &
     s.label = s.labelled ? read_label(r) : 0;
     s.mnemonic = 0;
     s.stray = false;
-    s.tokens.clear();
+    s.tokens.count = 0;
+    s.operands.count = 0;
     bool read_mnemonic = false;
+    int depth = 0;
+    std::size_t from = 0;
     while (r.q < r.end) {
         token k = read_token(r);
         if (k.kind == token_kind::comment)
@@ -46,10 +49,18 @@ void read_statement(const source_image &image, std::size_t p, statement_tokens &
         } else if (!read_mnemonic) {
             s.stray = true;
         } else {
-            s.tokens.push_back(k);
+            /* The operands are split at the commas outside parentheses. */
+            const char c = char_of(k);
+            depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+            if (c == ',' && depth == 0) {
+                add_operand(s, from, s.tokens.count);
+                from = s.tokens.count + 1;
+            }
+            keep(s.tokens, k);
         }
     }
-    split_operands(s);
+    if (!s.tokens.empty())
+        add_operand(s, from, s.tokens.count);
 }
 
 namespace {

@@ -22,17 +22,33 @@ struct token_slice {
     bool empty() const { return count == 0; }
 };
 
+/* A record holds at most 127 bytes: at most one token for each, and one operand more than commas.
+ */
+constexpr std::size_t MAX_RECORD_TOKENS = 128;
+
+/* A list of a record's tokens or operands, kept in place, so that reading one allocates nothing. */
+template <class T> struct record_list {
+    T items[MAX_RECORD_TOKENS];
+    std::size_t count;
+
+    std::size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    const T &operator[](std::size_t i) const { return items[i]; }
+    const T *begin() const { return items; }
+    const T *end() const { return items + count; }
+};
+
 /* One record's label, mnemonic and operands, read once. */
 struct statement_tokens {
     bool labelled;
     unsigned label;
     unsigned mnemonic; /* 0 where the record has none */
     bool stray;        /* tokens before the mnemonic, or without one, other than a comment */
-    std::vector<token> tokens; /* the operands' tokens, the bytes that mean nothing left out */
-    std::vector<token_slice> operands;
+    record_list<token> tokens; /* the operands' tokens, the bytes that mean nothing left out */
+    record_list<token_slice> operands;
 };
 
-/* Reads the record at p; the statement's vectors are filled again. */
+/* Reads the record at p; the statement's lists are filled again. */
 void read_statement(const source_image &image, std::size_t p, statement_tokens &s);
 
 /*

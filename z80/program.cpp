@@ -5,6 +5,8 @@
 
 namespace {
 
+constexpr std::size_t KIND_COUNT = static_cast<std::size_t>(operand_kind::value) + 1;
+
 std::string stored_name(const source_image &image, unsigned index) {
     std::string name;
     for (std::size_t k = 0; k < SYMBOL_NAME_SIZE; ++k) {
@@ -16,24 +18,30 @@ std::string stored_name(const source_image &image, unsigned index) {
     return name;
 }
 
-std::size_t symbol_id(run &r, std::size_t file, unsigned index) {
-    std::vector<std::size_t> &ids = r.file_ids[file];
-    if (index >= ids.size())
-        ids.resize(std::size_t{index} + 1, NO_INDEX);
-    if (ids[index] != NO_INDEX)
-        return ids[index];
-    std::string name = stored_name(r.files[file].image, index);
+std::size_t symbol_of_name(run &r, const std::string &name) {
     auto taken = r.ids.emplace(name, r.symbols.size());
-    if (taken.second)
-        r.symbols.push_back(run_symbol{name, NO_INDEX, false, 0, false});
-    return ids[index] = taken.first->second;
+    if (taken.second) {
+        r.symbols.push_back(run_symbol{NO_INDEX, NO_INDEX, 0, false, false});
+        r.names.push_back(name);
+    }
+    return taken.first->second;
 }
 
-void fail(run_record &rec, assembly_error e, const std::string &about = std::string()) {
-    if (rec.error != assembly_error::none)
+/* The file's symbol table, each entry as the run's symbol of its name. */
+void take_symbol_table(run &r, std::size_t file) {
+    const source_image &image = r.files[file].image;
+    std::vector<std::size_t> &ids = r.file_ids[file];
+    if (!ids.empty() || image.symbol_table >= image.length)
         return;
-    rec.error = e;
-    rec.about = about;
+    const std::size_t count = (image.length - image.symbol_table) / SYMBOL_ENTRY_SIZE;
+    ids.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        ids[i] = symbol_of_name(r, stored_name(image, static_cast<unsigned>(i)));
+}
+
+void fail(run_record &rec, assembly_error e) {
+    if (rec.error == assembly_error::none)
+        rec.error = e;
 }
 
 bool is_space(unsigned mnemonic) {
@@ -49,192 +57,95 @@ std::string string_text(const source_image &image, const token &k) {
     return std::string(reinterpret_cast<const char *>(item.text), item.length);
 }
 
-/* A directive's items, every value 0: enough for the size of any but DS. */
-std::vector<data_item> unvalued_items(const source_image &image, const statement_tokens &s) {
-    std::vector<data_item> items;
+/* The size of a directive other than DS, from its items, every value 0. */
+std::size_t data_record_size(const source_image &image, const statement_tokens &s) {
+    /* A record of 127 bytes holds at most 127 items. */
+    data_item items[128];
+    std::size_t count = 0;
     for (const token_slice &o : s.operands)
-        items.push_back(is_lone_string(o) ? string_item(image, o[0]) : data_item{});
-    return items;
+        if (count < std::size(items))
+            items[count++] = is_lone_string(o) ? string_item(image, o[0]) : data_item{};
+    std::size_t size = 0;
+    data_size(s.mnemonic, items, count, &size);
+    return size;
 }
 
-void classify_instruction(run_record &rec) {
-    const statement_tokens &s = rec.s;
-    rec.kind = record_kind::instruction;
-    if (s.operands.size() > 2)
-        return fail(rec, assembly_error::no_such_instruction);
+/* The instruction's size, worked out once for each mnemonic and kinds of operand in a run. */
+std::size_t size_of_instruction(run &r, unsigned mnemonic, operand_kind first,
+                                operand_kind second) {
+    const std::size_t at =
+        ((mnemonic - TOK_KEYWORD_FIRST) * KIND_COUNT + static_cast<std::size_t>(first)) *
+            KIND_COUNT +
+        static_cast<std::size_t>(second);
+    if (r.sizes[at] == 0)
+        r.sizes[at] = static_cast<unsigned char>(instruction_size(mnemonic, first, second) + 1);
+    return r.sizes[at] - 1u;
+}
+
+void classify_instruction(run &r, const statement_tokens &s, record_class &c) {
+    c.kind = record_kind::instruction;
+    if (s.operands.size() > 2) {
+        c.error = assembly_error::no_such_instruction;
+        return;
+    }
     for (std::size_t k = 0; k < 2; ++k)
-        rec.kinds[k] =
-            k < s.operands.size() ? kind_of(s.operands[k], &rec.values[k]) : operand_kind::none;
-    rec.size = instruction_size(s.mnemonic, rec.kinds[0], rec.kinds[1]);
-    if (rec.size == 0)
-        fail(rec, assembly_error::no_such_instruction);
+        c.kinds[k] =
+            k < s.operands.size() ? kind_of(s.operands[k], &c.values[k]) : operand_kind::none;
+    c.size = size_of_instruction(r, s.mnemonic, c.kinds[0], c.kinds[1]);
+    if (c.size == 0)
+        c.error = assembly_error::no_such_instruction;
 }
 
 /* The one operand of EQU, ORG and DS's size. */
-void take_value(run_record &rec, record_kind kind) {
-    rec.kind = kind;
-    if (rec.s.operands.empty() || (kind != record_kind::space && rec.s.operands.size() != 1))
-        return fail(rec, assembly_error::not_an_expression);
-    rec.values[0] = rec.s.operands[0];
-}
-
-void classify(run &r, run_record &rec) {
-    const statement_tokens &s = rec.s;
-    const source_image &image = r.files[rec.file].image;
-    rec.label = s.labelled ? symbol_id(r, rec.file, s.label) : NO_INDEX;
-    for (const token &k : s.tokens)
-        if (k.kind == token_kind::symbol)
-            symbol_id(r, rec.file, k.value);
-    if (s.stray || (s.mnemonic != 0 && !has_mnemonic_text(s.mnemonic)))
-        return fail(rec, assembly_error::no_such_instruction);
-    if (s.mnemonic == 0 || s.mnemonic == MN_END || s.mnemonic == MN_GLOBAL)
-        return;
-    if (s.mnemonic == MN_EQU) {
-        take_value(rec, record_kind::equ);
-        if (!s.labelled)
-            fail(rec, assembly_error::equ_without_label);
-    } else if (s.mnemonic == MN_ORG) {
-        take_value(rec, record_kind::org);
-    } else if (is_space(s.mnemonic)) {
-        take_value(rec, record_kind::space);
-    } else if (is_data_statement(s.mnemonic)) {
-        rec.kind = record_kind::data;
-        std::vector<data_item> items = unvalued_items(image, s);
-        data_size(s.mnemonic, items.data(), items.size(), &rec.size);
-    } else if (s.mnemonic == MN_INCLUDE) {
-        rec.kind = record_kind::include;
-        if (s.operands.size() != 1 || !is_lone_string(s.operands[0]))
-            fail(rec, assembly_error::include_not_found);
-    } else {
-        classify_instruction(rec);
-    }
-}
-
-void take_file(run &r, std::size_t file, std::vector<std::size_t> &including);
-
-void include(run &r, run_record &rec, std::vector<std::size_t> &including) {
-    const std::string name = string_text(r.files[rec.file].image, rec.s.operands[0][0]);
-    const std::size_t file = r.includes.find(r.includes.context, name);
-    if (file == NO_FILE || file >= r.files.size())
-        return fail(rec, assembly_error::include_not_found, name);
-    for (std::size_t f : including)
-        if (f == file)
-            return fail(rec, assembly_error::include_cycle, name);
-    including.push_back(file);
-    take_file(r, file, including);
-    including.pop_back();
-}
-
-/* The file's records into the run, each INCLUDE's file at its place. */
-void take_file(run &r, std::size_t file, std::vector<std::size_t> &including) {
-    const source_image &image = r.files[file].image;
-    std::size_t line = 0;
-    walk_records(image, [&](std::size_t p) {
-        r.records.emplace_back();
-        run_record &rec = r.records.back();
-        rec.file = file;
-        rec.offset = p;
-        rec.line = ++line;
-        rec.after_end = r.ended;
-        rec.cause = NO_INDEX;
-        read_statement(image, p, rec.s);
-        classify(r, rec);
-        if (rec.after_end)
-            return true;
-        if (rec.s.mnemonic == MN_END && rec.error == assembly_error::none)
-            r.ended = true;
-        if (rec.kind == record_kind::include && rec.error == assembly_error::none)
-            include(r, rec, including);
-        return true;
-    });
-}
-
-/* Each label's first definition; a later one is named. */
-void take_definitions(run &r) {
-    for (std::size_t i = 0; i < r.records.size(); ++i) {
-        run_record &rec = r.records[i];
-        if (rec.after_end || rec.label == NO_INDEX ||
-            (rec.kind == record_kind::equ && rec.error != assembly_error::none))
-            continue;
-        run_symbol &s = r.symbols[rec.label];
-        if (s.definer == NO_INDEX) {
-            s.definer = i;
-            rec.defines = true;
-        } else {
-            fail(rec, assembly_error::defined_twice, s.name);
-        }
-    }
-}
-
-void define(run &r, std::size_t id, bool known, long value) {
-    r.symbols[id].known = known;
-    r.symbols[id].value = value & 0xFFFF;
-}
-
-/*
- * One walk of the first pass: each record's address, each label's and EQU's
- * value.  A symbol defined further on has the value of the walk before.
- * While `guessing`, a DS whose size names a symbol not known yet keeps the
- * size of the walk before (0 at first), so that the labels after it have
- * addresses: the size of DS L2-L1, where both labels follow it, is then
- * known on the next walk.
- */
-bool walk(run &r, bool guessing) {
-    bool guessed = false;
-    long here = 0;
-    bool known = true;
-    std::size_t cause = NO_INDEX;
-    for (std::size_t i = 0; i < r.records.size(); ++i) {
-        run_record &rec = r.records[i];
-        if (rec.after_end)
-            continue;
-        rec.address = here;
-        rec.address_known = known;
-        rec.cause = cause;
-        value_result v{value_error::not_an_expression, 0, 0};
-        if ((rec.kind == record_kind::org || rec.kind == record_kind::space ||
-             rec.kind == record_kind::equ) &&
-            !rec.values[0].empty())
-            v = value_of(r, rec, rec.values[0]);
-        const bool ok = v.error == value_error::none;
-        if (rec.kind == record_kind::org) {
-            here = ok ? v.value : here;
-            known = ok;
-            cause = ok ? NO_INDEX : i;
-        }
-        if (rec.defines)
-            define(r, rec.label, rec.kind == record_kind::equ ? ok : known,
-                   rec.kind == record_kind::equ ? v.value : here);
-        if (rec.kind == record_kind::space) {
-            const bool guess = !ok && guessing && v.error == value_error::unknown_symbol;
-            guessed = guessed || guess;
-            rec.size = ok ? static_cast<std::size_t>(v.value) : guess ? rec.size : 0;
-            known = known && (ok || guess);
-            cause = ok || guess ? cause : i;
-        }
-        here += static_cast<long>(rec.size);
-    }
-    return guessed;
-}
-
-struct symbol_state {
-    bool known;
-    long value;
-    bool operator==(const symbol_state &o) const {
-        return known == o.known && (!known || value == o.value);
-    }
-};
-
-std::vector<symbol_state> states_of(const run &r) {
-    std::vector<symbol_state> states;
-    for (const run_symbol &s : r.symbols)
-        states.push_back(symbol_state{s.known, s.value});
-    return states;
+void take_value(const statement_tokens &s, record_kind kind, record_class &c) {
+    c.kind = kind;
+    if (s.operands.empty() || (kind != record_kind::space && s.operands.size() != 1))
+        c.error = assembly_error::not_an_expression;
+    else
+        c.values[0] = s.operands[0];
 }
 
 } // namespace
 
-/* A string's characters, without its closing quote. */
+void classify(run &r, const source_image &image, const statement_tokens &s, record_class &c) {
+    c = record_class{record_kind::nothing,
+                     {operand_kind::none, operand_kind::none},
+                     {},
+                     0,
+                     assembly_error::none};
+    if (s.stray || (s.mnemonic != 0 && !has_mnemonic_text(s.mnemonic))) {
+        c.error = assembly_error::no_such_instruction;
+    } else if (s.mnemonic == 0 || s.mnemonic == MN_END || s.mnemonic == MN_GLOBAL) {
+        return;
+    } else if (s.mnemonic == MN_EQU) {
+        take_value(s, record_kind::equ, c);
+        if (!s.labelled && c.error == assembly_error::none)
+            c.error = assembly_error::equ_without_label;
+    } else if (s.mnemonic == MN_ORG) {
+        take_value(s, record_kind::org, c);
+    } else if (is_space(s.mnemonic)) {
+        take_value(s, record_kind::space, c);
+    } else if (is_data_statement(s.mnemonic)) {
+        c.kind = record_kind::data;
+        c.size = data_record_size(image, s);
+    } else if (s.mnemonic == MN_INCLUDE) {
+        c.kind = record_kind::include;
+        if (s.operands.size() != 1 || !is_lone_string(s.operands[0]))
+            c.error = assembly_error::include_not_found;
+    } else {
+        classify_instruction(r, s, c);
+    }
+}
+
+std::size_t symbol_id(run &r, std::size_t file, unsigned index) {
+    std::vector<std::size_t> &ids = r.file_ids[file];
+    if (index < ids.size() && ids[index] != NO_INDEX)
+        return ids[index];
+    if (index >= ids.size())
+        ids.resize(std::size_t{index} + 1, NO_INDEX);
+    return ids[index] = symbol_of_name(r, stored_name(r.files[file].image, index));
+}
+
 data_item string_item(const source_image &image, const token &k) {
     std::size_t count = 0;
     const unsigned char *text = span_at(image, k.text, k.text_end, &count);
@@ -243,97 +154,164 @@ data_item string_item(const source_image &image, const token &k) {
     return data_item{true, text, count, 0};
 }
 
-namespace {
-
-/*
- * Walks with guesses until no symbol changes: whether a walk guessed.
- * A value that changes on every walk, past as many walks as there are
- * definitions, is a cycle.
- */
-bool settle(run &r, std::size_t definitions, std::size_t *passes) {
-    bool guessed = false;
-    for (std::size_t walks = 1;; ++walks) {
-        const std::vector<symbol_state> before = states_of(r);
-        guessed = walk(r, true) || guessed;
-        const std::vector<symbol_state> after = states_of(r);
-        if (after == before || walks > definitions + 2) {
-            for (std::size_t k = 0; k < after.size(); ++k)
-                r.symbols[k].diverged = r.symbols[k].diverged || !(after[k] == before[k]);
-            *passes += walks;
-            return guessed;
-        }
-    }
-}
-
-/* Every symbol not known, and every DS of the size `size` for the first guess. */
-void start_again(run &r, std::size_t size) {
-    for (run_symbol &s : r.symbols)
-        s.known = false;
-    for (run_record &rec : r.records)
-        if (rec.kind == record_kind::space)
-            rec.size = size;
-}
-
-} // namespace
-
-/*
- * The first pass: walks until no symbol changes; a chain of EQUs in reverse
- * order takes a walk for each.  Where a DS was walked on a guess, the walks
- * start again from another guess: a symbol that then settles otherwise, as
- * in DS L-$ before L:, has no one value, and is a cycle.  A last walk
- * without guesses leaves a DS whose size is still not known, and what
- * follows it, without an address.
- */
-std::size_t first_pass(run &r) {
-    std::size_t definitions = 0, passes = 0;
-    for (const run_symbol &s : r.symbols)
-        definitions += s.definer != NO_INDEX;
-    if (settle(r, definitions, &passes)) {
-        const std::vector<symbol_state> first = states_of(r);
-        start_again(r, 1);
-        settle(r, definitions, &passes);
-        const std::vector<symbol_state> second = states_of(r);
-        for (std::size_t k = 0; k < first.size(); ++k)
-            r.symbols[k].diverged = r.symbols[k].diverged || !(first[k] == second[k]);
-    }
-    walk(r, false);
-    for (run_symbol &s : r.symbols)
-        s.known = s.known && !s.diverged;
-    return passes + 1;
+run empty_run(const std::vector<program_file> &files, const include_finder &includes) {
+    return run{files,
+               includes,
+               {},
+               {},
+               {},
+               {},
+               {},
+               {},
+               {},
+               std::vector<std::vector<std::size_t>>(files.size()),
+               std::vector<unsigned char>(MNEMONIC_COUNT * KIND_COUNT * KIND_COUNT),
+               {},
+               false};
 }
 
 namespace {
 
-struct lookup {
-    const run *r;
-    std::size_t file;
+/* The bytes since the last event, which the next one's gap takes. */
+struct reading {
+    std::vector<std::size_t> including;
+    std::size_t gap;
 };
 
-bool symbol_value(const void *context, unsigned index, long *value) {
-    const lookup &l = *static_cast<const lookup *>(context);
-    const run_symbol &s = l.r->symbols[l.r->file_ids[l.file][index]];
-    *value = s.value;
-    return s.known && !s.diverged;
+void take_file(run &r, std::size_t file, reading &g);
+
+/* The INCLUDE is the run's last record, until its file's records follow it. */
+void include(run &r, const std::string &name, reading &g) {
+    const std::size_t file = r.includes.find(r.includes.context, name);
+    if (file == NO_FILE || file >= r.files.size())
+        return fail(r.records.back(), assembly_error::include_not_found);
+    for (std::size_t f : g.including)
+        if (f == file)
+            return fail(r.records.back(), assembly_error::include_cycle);
+    g.including.push_back(file);
+    take_file(r, file, g);
+    g.including.pop_back();
+}
+
+/* Whether the record's label is its first definition in the run; a later one is defined twice. */
+bool takes_definition(run &r, std::size_t label, const record_class &c, bool *twice) {
+    *twice = false;
+    if (label == NO_INDEX || (c.kind == record_kind::equ && c.error != assembly_error::none))
+        return false;
+    run_symbol &s = r.symbols[label];
+    if (s.definer != NO_INDEX) {
+        *twice = true;
+        return false;
+    }
+    s.definer = r.records.size();
+    s.event = r.events.size();
+    return true;
+}
+
+void take_event(run &r, std::size_t file, std::size_t label, const record_class &c, reading &g) {
+    run_event e{};
+    e.file = file;
+    e.gap = g.gap;
+    e.label = label;
+    e.first_token = r.tokens.size();
+    e.cause = NO_INDEX;
+    e.kind = c.kind;
+    if (c.kind == record_kind::equ || c.kind == record_kind::org || c.kind == record_kind::space) {
+        r.tokens.insert(r.tokens.end(), c.values[0].first, c.values[0].first + c.values[0].count);
+        e.token_count = static_cast<unsigned>(c.values[0].count);
+    }
+    r.events.push_back(e);
+    g.gap = 0;
+}
+
+/* The symbols of the record's tokens, where the file's table did not name them. */
+void take_symbols_of(run &r, std::size_t file, const statement_tokens &s) {
+    const std::vector<std::size_t> &ids = r.file_ids[file];
+    for (const token &k : s.tokens)
+        if (k.kind == token_kind::symbol && (k.value >= ids.size() || ids[k.value] == NO_INDEX))
+            symbol_id(r, file, k.value);
+}
+
+void take_record(run &r, std::size_t file, std::size_t p, std::size_t line, reading &g) {
+    const source_image &image = r.files[file].image;
+    statement_tokens &s = r.statement;
+    read_statement(image, p, s);
+    record_class c;
+    classify(r, image, s, c);
+    const std::size_t label = s.labelled ? symbol_id(r, file, s.label) : NO_INDEX;
+    take_symbols_of(r, file, s);
+    run_record rec{static_cast<unsigned char>(c.size), c.kind, r.ended, false, c.error};
+    if (rec.after_end) {
+        r.records.push_back(rec);
+        return;
+    }
+    bool twice = false;
+    const bool defines = takes_definition(r, label, c, &twice);
+    rec.event = defines || c.kind == record_kind::equ || c.kind == record_kind::org ||
+                c.kind == record_kind::space;
+    if (rec.event)
+        take_event(r, file, defines ? label : NO_INDEX, c, g);
+    g.gap += rec.size;
+    if (s.mnemonic == MN_END && rec.error == assembly_error::none)
+        r.ended = true;
+    const std::size_t at = r.records.size();
+    r.records.push_back(rec);
+    if (rec.kind == record_kind::include && rec.error == assembly_error::none) {
+        include(r, string_text(image, s.operands[0][0]), g);
+        r.segments.push_back(
+            run_segment{file, p + record_size(byte_at(image, p)), line + 1, r.records.size()});
+    }
+    if (twice)
+        fail(r.records[at], assembly_error::defined_twice);
+}
+
+/* The file's records into the run, each INCLUDE's file at its place. */
+void take_file(run &r, std::size_t file, reading &g) {
+    take_symbol_table(r, file);
+    r.segments.push_back(run_segment{file, 0, 1, r.records.size()});
+    std::size_t line = 0;
+    walk_records(r.files[file].image, [&](std::size_t p) {
+        take_record(r, file, p, ++line, g);
+        return true;
+    });
+}
+
+/* The run's records and symbols, walked until nothing changes. */
+void lay_out(run &r, std::size_t main, assembly &out) {
+    if (main < r.files.size()) {
+        reading g{{main}, 0};
+        take_file(r, main, g);
+    }
+    out.passes = first_pass(r);
 }
 
 } // namespace
 
-value_result value_of(const run &r, const run_record &rec, token_slice tokens) {
-    lookup l{&r, rec.file};
-    value_source values{symbol_value, &l, rec.address_known, rec.address};
-    return evaluate(tokens, r.files[rec.file].image, values);
+std::string included_name(const run &r, std::size_t file, const statement_tokens &s) {
+    return string_text(r.files[file].image, s.operands[0][0]);
 }
 
 assembly assemble_run(const std::vector<program_file> &files, std::size_t main,
                       const include_finder &includes) {
-    run r{files, includes, {}, {}, {}, std::vector<std::vector<std::size_t>>(files.size()), false};
+    run r = empty_run(files, includes);
     assembly out;
-    if (main < files.size()) {
-        std::vector<std::size_t> including{main};
-        take_file(r, main, including);
-    }
-    take_definitions(r);
-    out.passes = first_pass(r);
+    lay_out(r, main, out);
     second_pass(r, out);
+    return out;
+}
+
+assembly lay_out_run(const std::vector<program_file> &files, std::size_t main,
+                     const include_finder &includes, const record_visitor &visitor) {
+    run r = empty_run(files, includes);
+    assembly out;
+    lay_out(r, main, out);
+    laid_visitor v{
+        [](const void *context, const run &, const run_record &, const assembled_record &rec) {
+            const record_visitor &to = *static_cast<const record_visitor *>(context);
+            to.visit(to.context, rec);
+        },
+        &visitor};
+    visit_records(r, v);
+    take_symbols(r, out);
     return out;
 }

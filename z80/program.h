@@ -67,6 +67,9 @@ struct assembled_record {
      */
     std::size_t size;
     std::size_t first;
+    /* The value of an EQU, an ORG or a DS, where the first pass knows it. */
+    bool value_known;
+    long value;
     assembly_error error;
     std::string symbol; /* the name that the error is about */
 };
@@ -76,6 +79,9 @@ struct assembled_symbol {
     bool defined;
     bool known;
     long value;
+    std::size_t definer; /* the record that defines it, among the assembly's, or NO_FILE */
+    bool equ;            /* an EQU defines it, not a label */
+    bool absolute;       /* an EQU of numbers alone: no label and no $ stand behind its value */
 };
 
 struct assembly {
@@ -92,6 +98,22 @@ assembly_error error_of(encode_error e);
 /* Assembles the run that starts with files[main]. */
 assembly assemble_run(const std::vector<program_file> &files, std::size_t main,
                       const include_finder &includes);
+
+/* Takes each record of the run in its order. */
+struct record_visitor {
+    void (*visit)(void *context, const assembled_record &rec);
+    void *context;
+};
+
+/*
+ * The first pass alone, which is all that the conversion needs: each
+ * record's address, size and value, given to `visitor` in the run's order
+ * without its code (`first` 0 and `symbol` empty), and each symbol's value,
+ * in the assembly returned, whose records and code are left empty.  A
+ * record's error is only what its tokens and the run's definitions show.
+ */
+assembly lay_out_run(const std::vector<program_file> &files, std::size_t main,
+                     const include_finder &includes, const record_visitor &visitor);
 
 /* The symbol of that name, or nullptr. */
 const assembled_symbol *find_symbol(const assembly &a, const std::string &name);

@@ -1,9 +1,15 @@
 #ifndef QM2TXT_Z80_RUN_H
 #define QM2TXT_Z80_RUN_H
 
-/* The state of a run's assembly, which its two passes share. */
+/*
+ * The state of a run's assembly, which its two passes share.  A record's
+ * size is fixed by its tokens, but for DS; what can change from walk to walk
+ * is only a label's address, and an EQU's, an ORG's or a DS's value.  So
+ * each record keeps only its size and kind, and the records that a walk must
+ * visit (EQU, ORG, DS, and each label's first definition) are kept apart as
+ * events, with the fixed bytes between them: a walk visits the events alone.
+ */
 
-#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -12,60 +18,115 @@
 #include "z80/operands.h"
 #include "z80/program.h"
 
-/* No record or no symbol. */
+/* No record, no event or no symbol. */
 constexpr std::size_t NO_INDEX = static_cast<std::size_t>(-1);
 
 enum class record_kind : unsigned char { nothing, instruction, data, space, equ, org, include };
 
-/* A record of the run, read once from its tokens, and where the last walk placed it. */
+/* A record of the run: a record holds at most 127 bytes, so its fixed size fits in a byte. */
 struct run_record {
-    std::size_t file;
-    std::size_t offset;
-    std::size_t line;
-    bool after_end;
-    statement_tokens s;
+    unsigned char size; /* an instruction's or a data directive's; DS's is its event's */
     record_kind kind;
-    std::size_t label; /* the run's symbol, or NO_INDEX */
-    bool defines;      /* the label's first definition in the run */
-    operand_kind kinds[2];
-    token_slice values[2]; /* an instruction's operands' values; the value of EQU, ORG and DS */
-    std::size_t size;      /* an instruction's or a data directive's; DS's is a value */
-    assembly_error error;  /* what the tokens alone show */
-    std::string about;
-    bool address_known;
-    long address;
-    std::size_t cause; /* the ORG or DS whose value was not known, where the address is not */
+    bool after_end;
+    bool event;
+    assembly_error error; /* what the tokens alone show */
 };
 
-struct run_symbol {
-    std::string name;
-    std::size_t definer; /* the record, or NO_INDEX */
-    bool known;
+/* A stretch of one file's records that the run takes in a row: an INCLUDE ends one. */
+struct run_segment {
+    std::size_t file;
+    std::size_t offset; /* of its first record's length byte */
+    std::size_t line;   /* of its first record, from 1 */
+    std::size_t first;  /* its first record's place among the run's */
+};
+
+/* A record that a walk visits, and what the last walk found of it. */
+struct run_event {
+    std::size_t file;
+    std::size_t gap;         /* the bytes of the records since the event before */
+    std::size_t label;       /* the symbol that it defines, or NO_INDEX */
+    std::size_t first_token; /* the value of an EQU, an ORG or a DS, in the run's tokens */
+    long address;
     long value;
+    long guess; /* a DS's size of the walk before, while the walks guess it */
+    std::size_t
+        cause; /* the ORG's or DS's event whose value was not known, where the address is not */
+    unsigned token_count;
+    record_kind kind;
+    bool address_known;
+    bool value_known;
+};
+
+/* A symbol of the run; its name is kept apart, so that the walks read only these. */
+struct run_symbol {
+    std::size_t definer; /* the record, or NO_INDEX */
+    std::size_t event;   /* the definer's event */
+    long value;
+    bool known;
     bool diverged; /* its value changed on every walk */
 };
 
-/* Records are kept in a deque: a record refers to its own tokens, and is never moved. */
 struct run {
     const std::vector<program_file> &files;
     const include_finder &includes;
-    std::deque<run_record> records;
+    std::vector<run_record> records;
+    std::vector<run_segment> segments;
+    std::vector<run_event> events;
+    std::vector<token> tokens; /* the events' values */
     std::vector<run_symbol> symbols;
+    std::vector<std::string> names; /* the symbols' */
     std::unordered_map<std::string, std::size_t> ids;
     std::vector<std::vector<std::size_t>> file_ids; /* each file's symbol indexes, as the run's */
+    std::vector<unsigned char>
+        sizes;                  /* instruction sizes by mnemonic and kinds, plus 1; 0 unknown */
+    statement_tokens statement; /* the record being read */
     bool ended;
 };
+
+/* A run of the files, with nothing taken yet. */
+run empty_run(const std::vector<program_file> &files, const include_finder &includes);
+
+/* The run's symbol for the file's symbol index. */
+std::size_t symbol_id(run &r, std::size_t file, unsigned index);
 
 /* A string's characters, without its closing quote. */
 data_item string_item(const source_image &image, const token &k);
 
-/* The value of the tokens in the record, with $ its address. */
-value_result value_of(const run &r, const run_record &rec, token_slice tokens);
+/* The name that the INCLUDE's statement gives. */
+std::string included_name(const run &r, std::size_t file, const statement_tokens &s);
+
+/* The event's value tokens. */
+token_slice event_tokens(const run &r, const run_event &e);
+
+/* The value of the tokens of the file's record, with $ its address. */
+value_result value_of(const run &r, std::size_t file, bool here_known, long here,
+                      token_slice tokens);
 
 /* The first pass's walks, until nothing changes: how many it took. */
 std::size_t first_pass(run &r);
 
+/* Each record of the run in its order, as the last walk left it; `symbol` is left empty. */
+struct laid_visitor {
+    void (*visit)(const void *context, const run &r, const run_record &rec,
+                  const assembled_record &out);
+    const void *context;
+};
+void visit_records(const run &r, const laid_visitor &v);
+
+/* What a record is, from its statement's tokens. */
+struct record_class {
+    record_kind kind;
+    operand_kind kinds[2];
+    token_slice values[2]; /* an instruction's operands' values; the value of EQU, ORG and DS */
+    std::size_t size;
+    assembly_error error;
+};
+void classify(run &r, const source_image &image, const statement_tokens &s, record_class &c);
+
 /* The second pass: each record's bytes, or what is not known of it. */
-void second_pass(const run &r, assembly &out);
+void second_pass(run &r, assembly &out);
+
+/* The run's symbols, as the assembly gives them. */
+void take_symbols(const run &r, assembly &out);
 
 #endif
