@@ -224,8 +224,7 @@ const std::string no_advice;
 convert_status converted(const unsigned char *file, std::size_t size, const target &t,
                          const char *file_name, const include_names *includes,
                          std::size_t *lines_named, std::size_t *lines_with_errors = nullptr,
-                         const std::string &advice = no_advice,
-                         const run_facts *facts = nullptr) {
+                         const std::string &advice = no_advice, const run_facts *facts = nullptr) {
     std::FILE *out =
         open_buffer(outputs[0], expected_listing(size), listing_buffer, sizeof listing_buffer);
     diagnostics d{file_name, keep_records, const_cast<std::string *>(&advice)};
