@@ -32,10 +32,7 @@ set_tests_properties(differential PROPERTIES LABELS interop SKIP_RETURN_CODE 77 
 # The bounded run on whole programs; tests/programs.py BUILD --programs N is the long one.
 add_test(differential_programs sh ${NEEDS} "python3:python3${all_needed}"
          python3 ${SOURCE}/tests/programs.py ${BUILD} --programs 300 --smaller 0)
-# Waiting for the conversion to know every address of the run: until then
-# forward EQUs, chains of EQUs and DS of later labels come out wrong.
-set_tests_properties(differential_programs PROPERTIES LABELS interop SKIP_RETURN_CODE 77 TIMEOUT 600
-                     DISABLED TRUE)
+set_tests_properties(differential_programs PROPERTIES LABELS interop SKIP_RETURN_CODE 77 TIMEOUT 600)
 # Every recipe of the README and the manual pages, run as it is written.
 add_test(recipes sh ${NEEDS} "python3:python3${all_needed}"
          python3 ${SOURCE}/tests/recipes.py ${BUILD})
