@@ -1,9 +1,61 @@
 #include "convert/addresses.h"
 
+#include <vector>
+
+#include "convert/names.h"
 #include "convert/operands.h"
 #include "convert/values.h"
 
 namespace {
+
+/* Whether the tokens name a symbol that the run defines but whose value it leaves open. */
+bool names_open_symbol(const line &l, token_span operands) {
+    const std::vector<symbol_fact> &facts = l.symbols.facts.symbols;
+    for (const token &k : operands)
+        if (k.kind == token_kind::symbol && k.value < facts.size() &&
+            facts[k.value].defined_at != NEVER_DEFINED && !facts[k.value].known)
+            return true;
+    return false;
+}
+
+/*
+ * Whether the EQU that defines `from` in this file names `sought`, through
+ * the EQUs of the open symbols that it names; `seen` marks those followed.
+ */
+bool equ_reaches(const line &l, unsigned from, unsigned sought, std::vector<bool> &seen) {
+    const std::vector<symbol_label> &labels = l.symbols.labels;
+    const std::vector<symbol_fact> &facts = l.symbols.facts.symbols;
+    if (from >= labels.size() || labels[from].at == NOT_LABELLED)
+        return false;
+    record_reader r = open_record(l.image, labels[from].at);
+    read_label(r);
+    bool equ = false;
+    while (r.q < r.end) {
+        const token k = read_token(r);
+        equ = equ || (k.kind == token_kind::mnemonic && k.code == MN_EQU);
+        if (!equ || k.kind != token_kind::symbol)
+            continue;
+        if (k.value == sought)
+            return true;
+        if (k.value < facts.size() && !facts[k.value].known && !seen[k.value]) {
+            seen[k.value] = true;
+            if (equ_reaches(l, k.value, sought, seen))
+                return true;
+        }
+    }
+    return false;
+}
+
+/* An EQU whose value depends on itself, through other EQUs of the file, is an error. */
+bool refuse_cycle(line &l) {
+    record_reader r = open_record(l.image, l.at);
+    const unsigned own = read_label(r);
+    std::vector<bool> seen(l.symbols.facts.symbols.size());
+    if (own >= seen.size() || l.symbols.facts.symbols[own].known || !equ_reaches(l, own, own, seen))
+        return false;
+    refuse(l, "the value of ", defined_name(l.image, l.t, own), " depends on itself");
+    return true;
+}
 
 bool holds_comma(token_span operands) {
     for (const token &k : operands)
@@ -71,6 +123,14 @@ bool append_by_address(line &l, std::string_view mnemonic, token_span operands, 
     if (l.mnemonic == MN_ORG)
         return append_org(l, *f, operands, out);
     const bool space = l.mnemonic == MN_DS || l.mnemonic == MN_DEFS;
+    if (l.mnemonic == MN_EQU && !f->value_known && is_labelled(l.image, l.at) && refuse_cycle(l))
+        return false;
+    if (space && !f->value_known && l.t.space_sized_where_it_stands &&
+        names_open_symbol(l, operands)) {
+        refuse(l, "the size of ", mnemonic, " rests on the addresses of labels after it, which ",
+               l.t.title, " needs known where the line stands");
+        return false;
+    }
     /* An EQU without a label defines nothing, and is named as such. */
     const bool misread = l.mnemonic == MN_EQU
                              ? l.t.equ_of_later_symbols_misread && is_labelled(l.image, l.at)

@@ -172,6 +172,28 @@ void check_relative_jump(line &l, const expr_tree &tree, token_span items) {
            "a number or an EQU gives");
 }
 
+/*
+ * JR and DJNZ reach from 128 bytes back to 127 on from the end of their two
+ * bytes; where the run's addresses give the target, a jump past that is an
+ * error, whether a label, an EQU or a number gives it.
+ */
+void check_reach(line &l, const expr_tree &tree, token_span items) {
+    const record_fact *f = fact_of(l);
+    if (f == nullptr || !f->address_known)
+        return;
+    const long long here = f->address;
+    value_range v{};
+    if (!range_of(tree, tree.root, items, l.symbols.exact, &v, &here) || v.lo != v.hi)
+        return;
+    long long distance = (v.lo - (here + 2)) & 0xFFFF;
+    if (distance >= 0x8000)
+        distance -= 0x10000;
+    if (distance < -128 || distance > 127)
+        refuse(l, mnemonic_text(l.mnemonic),
+               " reaches from 128 bytes back to 127 on from its end; ", v.lo & 0xFFFF, " is ",
+               distance, " from it");
+}
+
 std::string described(line &l, const expr_tree &tree, token_span items) {
     line_text text;
     describe_expression(tree, items, l.t, leaves(l), text);
@@ -218,6 +240,8 @@ void check_leaf(line &l, const expr_tree &tree, token_span items) {
         check_mode_or_restart(l, tree, items);
     if (jumps_to_labels_only(l))
         check_relative_jump(l, tree, items);
+    if (l.mnemonic == MN_JR || l.mnemonic == MN_DJNZ)
+        check_reach(l, tree, items);
 }
 
 void check_operand(line &l, const expr_tree &tree, token_span items, const term_chain &chain) {
@@ -230,6 +254,8 @@ void check_operand(line &l, const expr_tree &tree, token_span items, const term_
     check_index_shape(l, tree, items, chain);
     if (jumps_to_labels_only(l))
         check_relative_jump(l, tree, items);
+    if (l.mnemonic == MN_JR || l.mnemonic == MN_DJNZ)
+        check_reach(l, tree, items);
 }
 
 void check_order(line &l, std::string_view written, const expr_tree &read, token_span items) {

@@ -84,6 +84,12 @@ target pasmo() {
      */
     t.equ_of_later_symbols_misread = true;
     t.space_of_later_symbols_refused = true;
+    /*
+     * SZ: EQU L2-L1 / DS SZ / JR L3 / L3: / L1: NOP / L2: NOP is 00 18 FF 00
+     * 00: the first pass sizes DS as 0, and JR reaches L3 where that pass put
+     * it.  With the EQU after DS: "Symbol 'SZ' is undefined".
+     */
+    t.space_sized_where_it_stands = true;
     t.name_first = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_.@";
     t.name_rest = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.$?@";
     t.reserved = pasmo_reserved;
@@ -113,6 +119,9 @@ target z80asm() {
      */
     t.equ_of_later_symbols_misread = true;
     t.space_of_later_symbols_refused = true;
+    /* SZ: EQU L2-L1 / DS SZ / L1: NOP / L2: NOP: "using undefined label SZ", the EQU before
+     * or after. */
+    t.space_sized_where_it_stands = true;
     t.org_gap_left_out = true;
     t.name_first = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_.";
     t.name_rest = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";

@@ -76,6 +76,12 @@ struct target {
     bool equ_of_later_symbols_misread = false;
     /* DS of a label or such an EQU defined later is refused, so DS is written with its size. */
     bool space_of_later_symbols_refused = false;
+    /*
+     * DS's size must be known where the line stands on the first pass: one
+     * that rests on labels after it, which the run's addresses leave open, is
+     * an error.
+     */
+    bool space_sized_where_it_stands = false;
     /* ORG forward leaves no gap: the bytes after it follow the earlier ones, so it is DS. */
     bool org_gap_left_out = false;
     /* An ORG that moves back is refused. */

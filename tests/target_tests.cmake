@@ -36,10 +36,7 @@ set_tests_properties(differential PROPERTIES LABELS interop SKIP_RETURN_CODE 77 
 # The bounded run on whole programs; tests/programs.py BUILD --programs N is the long one.
 add_test(differential_programs sh ${NEEDS} "python3:python3${all_needed}"
          python3 ${SOURCE}/tests/programs.py ${BUILD} --programs 300 --smaller 0)
-# Waiting for the conversion to know every address of the run: until then
-# forward EQUs, chains of EQUs and DS of later labels come out wrong.
-set_tests_properties(differential_programs PROPERTIES LABELS interop SKIP_RETURN_CODE 77 TIMEOUT 600
-                     DISABLED TRUE)
+set_tests_properties(differential_programs PROPERTIES LABELS interop SKIP_RETURN_CODE 77 TIMEOUT 600)
 # qm2asm bin's code of the examples against each assembler's.
 add_test(bin_examples sh ${NEEDS} "python3:python3${all_needed}"
          python3 ${SOURCE}/tests/z80_examples.py ${BUILD} --bin)
@@ -51,9 +48,8 @@ add_test(bin_programs sh ${NEEDS} "python3:python3${all_needed}"
 set_tests_properties(bin_programs PROPERTIES LABELS interop SKIP_RETURN_CODE 77 TIMEOUT 600)
 add_test(bin_programs_assemblers sh ${NEEDS} "python3:python3${all_needed}"
          python3 ${SOURCE}/tests/bin_programs.py ${BUILD} --programs 300 --assemblers)
-# Waiting, as differential_programs, for the conversion to know every address of the run.
 set_tests_properties(bin_programs_assemblers PROPERTIES LABELS interop SKIP_RETURN_CODE 77
-                     TIMEOUT 600 DISABLED TRUE)
+                     TIMEOUT 600)
 # Every recipe of the README and the manual pages, run as it is written.
 add_test(recipes sh ${NEEDS} "python3:python3${all_needed}"
          python3 ${SOURCE}/tests/recipes.py ${BUILD})

@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "convert/convert.h"
+#include "disk/batch.h"
+#include "fixture.h"
+
+using namespace fx;
+
+/*
+ * Whole runs whose meaning rests on the addresses that only the run's
+ * assembly knows: each case's files are converted together, as -d converts
+ * them, and the main file's source and what is said of it are checked for
+ * every target.
+ */
+
+namespace {
+
+/* A run's files: MAIN.QM first, then LIB.QM if the case has one. */
+struct run_case {
+    const char *what;
+    std::vector<bytes> files;
+    /* The main file's source and what is said of it, by target. */
+    struct expected {
+        const char *target;
+        const char *source;
+        const char *said;
+    };
+    std::vector<expected> by_target;
+};
+
+struct converted {
+    std::string source;
+    std::string said;
+    convert_status status;
+};
+
+converted convert_run(const std::vector<bytes> &files, const char *target) {
+    const std::vector<std::string> names = {"MAIN.QM", "LIB.QM"};
+    const batch b =
+        plan_batch("out", std::vector<std::string>(names.begin(), names.begin() + files.size()));
+    const include_names includes = includes_of(b);
+    std::vector<held_file> held;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        held.push_back(held_file{files[i].data(), files[i].size(), b.files[i].written});
+    const std::vector<run_facts> facts = facts_of_held(held, &includes);
+    converted c{};
+    c.said = written_by([&](std::FILE *err) {
+        c.source = written_by([&](std::FILE *out) {
+            diagnostics d{"MAIN.asm", write_diagnostics, err};
+            c.status = convert_file(files[0].data(), files[0].size(), *find_target(target), out, d,
+                                    &includes, &facts[0]);
+        });
+    });
+    return c;
+}
+
+/* The status that what is said gives: named with any message, else certain. */
+convert_status status_of(const char *said) {
+    return *said != '\0' ? convert_status::named : convert_status::certain;
+}
+
+void check(const run_case &c) {
+    for (const run_case::expected &e : c.by_target) {
+        const converted got = convert_run(c.files, e.target);
+        EXPECT_EQ(got.source, e.source) << c.what << ", " << e.target;
+        EXPECT_EQ(got.said, e.said) << c.what << ", " << e.target;
+        EXPECT_EQ(got.status, status_of(e.said)) << c.what << ", " << e.target;
+    }
+}
+
+/* The file of one line of a number alone: an EQU's value. */
+bytes lib_of(std::initializer_list<bytes> equ, const char *name) {
+    source_file f;
+    f.label(0, equ).end_of_lines().symbol(name);
+    return f.file();
+}
+
+} // namespace
+
+TEST(Addresses, WhatEachTargetGetsWhereTheRunsAddressesDecide) {
+    enum : unsigned { L1, L2, SZ, K };
+    source_file later_label;
+    later_label.line({mn::ORG, hex(0x8000)})
+        .line({mn::DS, sym(L2), MINUS, sym(L1)})
+        .line({mn::ORG, hex(0x9000)})
+        .label(L1, {mn::NOP})
+        .label(L2, {mn::NOP})
+        .end_of_lines()
+        .symbol("L1")
+        .symbol("L2");
+    source_file equ_of_later;
+    equ_of_later.line({mn::ORG, hex(0x8000)})
+        .label(SZ, {mn::EQU, sym(L2), MINUS, sym(L1)})
+        .line({mn::DS, sym(SZ)})
+        .label(L1, {mn::NOP})
+        .label(L2, {mn::NOP})
+        .end_of_lines()
+        .symbol("L1")
+        .symbol("L2")
+        .symbol("SZ");
+    source_file gap;
+    gap.line({mn::ORG, hex(0x8000)})
+        .line({mn::NOP})
+        .line({mn::ORG, op::HERE, PLUS, dec(4)})
+        .line({mn::NOP})
+        .end_of_lines();
+    source_file back;
+    back.line({mn::ORG, hex(0x8010)}).line({mn::NOP}).line({mn::ORG, hex(0x8004)}).end_of_lines();
+    source_file divided;
+    divided.line({mn::ORG, hex(0x8000)})
+        .line({mn::LD, op::HL, COMMA, dec(12), DIVIDE, sym(0)})
+        .line({mn::INCLUDE, str("LIB")})
+        .end_of_lines()
+        .symbol("K");
+    enum : unsigned { SA, SB, SC, SD, SE, SF };
+    source_file chain;
+    chain.line({mn::DW, sym(SA)});
+    for (unsigned s = SA; s < SF; ++s)
+        chain.label(s, {mn::EQU, sym(s + 1), PLUS, dec(1)});
+    chain.label(SF, {mn::EQU, dec(5)}).end_of_lines();
+    for (const char *name : {"SA", "SB", "SC", "SD", "SE", "SF"})
+        chain.symbol(name);
+    enum : unsigned { CA, CB };
+    source_file cycle;
+    cycle.label(CA, {mn::EQU, sym(CB), PLUS, dec(1)})
+        .label(CB, {mn::EQU, sym(CA), PLUS, dec(1)})
+        .line({mn::DW, sym(CA)})
+        .end_of_lines()
+        .symbol("CA")
+        .symbol("CB");
+    const std::vector<run_case> cases = {
+        {"DS of later labels, after an ORG that the run knows",
+         {later_label.file()},
+         {{"pasmo", "\tORG\t$8000\n\tDS\t1\t; L2-L1\n\tORG\t$9000\nL1:\tNOP\t\nL2:\tNOP\t\n", ""},
+          {"z80asm",
+           "\tORG\t$8000\n\tDS\t1\t; L2-L1\n\tDEFS\t4095\t; ORG $9000\nL1:\tNOP\t\nL2:\tNOP\t\n",
+           ""},
+          {"gnu-as", "\tORG\t$8000\n\tDS\t1\t; L2-L1\n\tORG\t$9000\nL1:\tNOP\t\nL2:\tNOP\t\n",
+           ""}}},
+        {"DS of an EQU of later labels",
+         {equ_of_later.file()},
+         {{"pasmo", "\tORG\t$8000\nSZ:\tEQU\tL2-L1\n\t.error\t; DS\tSZ\nL1:\tNOP\t\nL2:\tNOP\t\n",
+           "MAIN.asm:3: error: the size of DS rests on the addresses of labels after it, which "
+           "pasmo needs known where the line stands\n"},
+          {"z80asm", "\tORG\t$8000\nSZ:\tEQU\tL2-L1\n\t.error\t; DS\tSZ\nL1:\tNOP\t\nL2:\tNOP\t\n",
+           "MAIN.asm:3: error: the size of DS rests on the addresses of labels after it, which "
+           "z80asm needs known where the line stands\n"},
+          {"gnu-as", "\tORG\t$8000\nSZ:\tEQU\tL2-L1\n\tDS\tSZ\nL1:\tNOP\t\nL2:\tNOP\t\n", ""}}},
+        {"ORG forward after code",
+         {gap.file()},
+         {{"pasmo", "\tORG\t$8000\n\tNOP\t\n\tORG\t$+4\n\tNOP\t\n", ""},
+          {"z80asm", "\tORG\t$8000\n\tNOP\t\n\tDEFS\t4\t; ORG $+4\n\tNOP\t\n", ""},
+          {"gnu-as", "\tORG\t$8000\n\tNOP\t\n\tORG\t$+4\n\tNOP\t\n", ""}}},
+        {"ORG backwards",
+         {back.file()},
+         {{"pasmo", "\tORG\t$8010\n\tNOP\t\n\tORG\t$8004\n",
+           "MAIN.asm:3: warning: ORG moves back from $8011 to $8004, so that later code lands on "
+           "earlier\n"},
+          {"gnu-as", "\tORG\t$8010\n\tNOP\t\n\t.error\t; ORG\t$8004\n",
+           "MAIN.asm:3: error: ORG moves back from $8011 to $8004, so that later code lands on "
+           "earlier, which GNU as refuses\n"}}},
+        {"a division by an EQU of a file included later",
+         {divided.file(), lib_of({mn::EQU, dec(4)}, "K")},
+         {{"z80asm", "\tORG\t$8000\n\tLD\tHL,12/4\n\tINCLUDE\t\"LIB.asm\"\n", ""}}},
+        {"a chain of six EQUs in reverse order",
+         {chain.file()},
+         {{"pasmo",
+           "\tDW\t10\nSA:\tEQU\t9+1\nSB:\tEQU\t8+1\nSC:\tEQU\t7+1\nSD:\tEQU\t6+1\nSE:\tEQU\t5+"
+           "1\nSF:\tEQU\t5\n",
+           ""},
+          {"z80asm",
+           "\tDW\t10\nSA:\tEQU\t9+1\nSB:\tEQU\t8+1\nSC:\tEQU\t7+1\nSD:\tEQU\t6+1\nSE:\tEQU\t5+"
+           "1\nSF:\tEQU\t5\n",
+           ""},
+          {"gnu-as",
+           "\tDW\t10\nSA:\tEQU\t9+1\nSB:\tEQU\t8+1\nSC:\tEQU\t7+1\nSD:\tEQU\t6+1\nSE:\tEQU\t5+"
+           "1\nSF:\tEQU\t5\n",
+           ""}}},
+        {"a cycle of EQUs",
+         {cycle.file()},
+         {{"pasmo", "CA:\t.error\t; EQU\tCB+1\nCB:\t.error\t; EQU\tCA+1\n\tDW\tCA\n",
+           "MAIN.asm:1: error: the value of CA depends on itself\nMAIN.asm:2: error: the value of "
+           "CB depends on itself\n"},
+          {"z80asm", "CA:\t.error\t; EQU\tCB+1\nCB:\t.error\t; EQU\tCA+1\n\tDW\tCA\n",
+           "MAIN.asm:1: error: the value of CA depends on itself\nMAIN.asm:2: error: the value of "
+           "CB depends on itself\n"},
+          {"gnu-as", "CA:\t.error\t; EQU\tCB+1\nCB:\t.error\t; EQU\tCA+1\n\tDW\tCA\n",
+           "MAIN.asm:1: error: the value of CA depends on itself\nMAIN.asm:2: error: the value of "
+           "CB depends on itself\n"}}},
+    };
+    for (const run_case &c : cases)
+        check(c);
+}
+
+/*
+ * JR and DJNZ reach from 128 bytes back to 127 on from the end of their two
+ * bytes, wherever the target's address comes from: a label, an EQU, a number.
+ * Each line stands at $8000, after 126 or 127 bytes of DS that put a label
+ * at each end of the reach.
+ */
+TEST(Addresses, RelativeJumpsReachTheEndsOfTheirRangeAndNoFurther) {
+    enum : unsigned { BACK, FARBK, ON, FARON, EQUON, EQUBK };
+    const struct {
+        bytes jump;
+        const char *written;
+        const char *said; /* for every target */
+        bool to_a_value;  /* a number gives the address, which GNU as refuses in JR */
+    } cases[] = {
+        {join({mn::JR, sym(BACK)}), "\tJR\tBACK", "", false},
+        {join({mn::JR, sym(EQUBK)}), "\tJR\tEQUBK", "", false},
+        {join({mn::JR, op::CY, COMMA, hex(0x8081)}), "\tJR\tC,$8081", "", true},
+        {join({mn::DJNZ, sym(ON)}), "\tDJNZ\tON", "", false},
+        {join({mn::JR, op::NZ, COMMA, sym(FARBK)}), "\t.error\t; JR\tNZ,FARBK",
+         "MAIN.asm:4: error: JR reaches from 128 bytes back to 127 on from its end; 32641 is -129 "
+         "from it\n",
+         false},
+        {join({mn::DJNZ, sym(FARON)}), "\t.error\t; DJNZ\tFARON",
+         "MAIN.asm:4: error: DJNZ reaches from 128 bytes back to 127 on from its end; 32898 is "
+         "128 from it\n",
+         false},
+        {join({mn::JR, hex(0x8082)}), "\t.error\t; JR\t$8082",
+         "MAIN.asm:4: error: JR reaches from 128 bytes back to 127 on from its end; 32898 is 128 "
+         "from it\n",
+         true},
+        {join({mn::JR, sym(EQUON)}), "\t.error\t; JR\tEQUON",
+         "MAIN.asm:4: error: JR reaches from 128 bytes back to 127 on from its end; 32898 is 128 "
+         "from it\n",
+         false},
+    };
+    const std::string refused_by_gnu_as =
+        "MAIN.asm:4: error: gnu-as makes a relative jump only to a "
+        "label or to $ plus a value, not to an address that a "
+        "number or an EQU gives\n";
+    for (const auto &c : cases) {
+        source_file f;
+        f.line({mn::ORG, hex(0x8000 - 127)})
+            .label(FARBK, {mn::NOP})
+            .label(BACK, {mn::DS, dec(126)})
+            .line({c.jump})
+            .label(EQUON, {mn::EQU, sym(FARON)})
+            .line({mn::DS, dec(127)})
+            .label(ON, {mn::NOP})
+            .label(FARON, {mn::NOP})
+            .label(EQUBK, {mn::EQU, sym(BACK)})
+            .end_of_lines()
+            .symbol("BACK")
+            .symbol("FARBK")
+            .symbol("ON")
+            .symbol("FARON")
+            .symbol("EQUON")
+            .symbol("EQUBK");
+        for (const char *target : {"pasmo", "z80asm", "gnu-as"}) {
+            const converted got = convert_run({f.file()}, target);
+            const bool gnu_as = std::string(target) == "gnu-as";
+            const std::string said = (gnu_as && c.to_a_value ? refused_by_gnu_as : "") + c.said;
+            std::string written = c.written;
+            if (gnu_as && c.to_a_value && *c.said == '\0')
+                written = "\t.error\t; " + written.substr(1);
+            EXPECT_NE(got.source.find("\n" + written + "\n"), std::string::npos) << target << ":\n"
+                                                                                 << got.source;
+            EXPECT_EQ(got.said, said) << target << ": " << c.written;
+            EXPECT_EQ(got.status, status_of(said.c_str())) << target << ": " << c.written;
+        }
+    }
+}
