@@ -142,12 +142,8 @@ TEST(Addresses, WhatEachTargetGetsWhereTheRunsAddressesDecide) {
            ""}}},
         {"DS of an EQU of later labels",
          {equ_of_later.file()},
-         {{"pasmo", "\tORG\t$8000\nSZ:\tEQU\tL2-L1\n\t.error\t; DS\tSZ\nL1:\tNOP\t\nL2:\tNOP\t\n",
-           "MAIN.asm:3: error: the size of DS rests on the addresses of labels after it, which "
-           "pasmo needs known where the line stands\n"},
-          {"z80asm", "\tORG\t$8000\nSZ:\tEQU\tL2-L1\n\t.error\t; DS\tSZ\nL1:\tNOP\t\nL2:\tNOP\t\n",
-           "MAIN.asm:3: error: the size of DS rests on the addresses of labels after it, which "
-           "z80asm needs known where the line stands\n"},
+         {{"pasmo", "\tORG\t$8000\nSZ:\tEQU\t1\t; L2-L1\n\tDS\tSZ\nL1:\tNOP\t\nL2:\tNOP\t\n", ""},
+          {"z80asm", "\tORG\t$8000\nSZ:\tEQU\t1\t; L2-L1\n\tDS\tSZ\nL1:\tNOP\t\nL2:\tNOP\t\n", ""},
           {"gnu-as", "\tORG\t$8000\nSZ:\tEQU\tL2-L1\n\tDS\tSZ\nL1:\tNOP\t\nL2:\tNOP\t\n", ""}}},
         {"ORG forward after code",
          {gap.file()},
