@@ -265,9 +265,16 @@ void read_file(batch_file &f, loaded_file *file) {
 
 /* Notes where a file is at a file's written path before the run writes any. */
 void note_sources_there(batch &b) {
+    /* Where names are compared without regard to case, two names may reach one source. */
+    std::vector<file_identity> seen;
     for (batch_file &f : b.files) {
         const file_identity id = identify(written_path(b, f).c_str());
-        f.source_there = id.known && !id.folder;
+        bool again = false;
+        for (const file_identity &other : seen)
+            again = again || same_file(id, other);
+        f.source_there = id.known && !id.folder && !again;
+        if (f.source_there)
+            seen.push_back(id);
     }
 }
 

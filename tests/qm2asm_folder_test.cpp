@@ -216,8 +216,10 @@ TEST(Qm2asmFolder, AFileThatCannotBeWrittenLeavesNoPartOfIt) {
         folder_of("disk", {{"A.QM", certain_program()}, {"B.QM", certain_program()}});
     std::filesystem::create_directories(disk + "/out/A.asm/taken");
     run_result r = qm2asm_in(disk, "pasmo -d out A.QM B.QM");
-    EXPECT_EQ(r.err, "qm2asm: out/A.asm: " + text_of(message::cannot_write_file) +
-                         ": Is a directory\n"
+    /* The system's reason is its own: Windows refuses a rename onto a folder as no permission. */
+    const std::string reason = program_calls_seen() ? "Is a directory" : "Permission denied";
+    EXPECT_EQ(r.err, "qm2asm: out/A.asm: " + text_of(message::cannot_write_file) + ": " + reason +
+                         "\n"
                          "qm2asm: 1 file written to out, every line certain; 1 file refused (" +
                          text_of(message::cannot_write_file) + ": 1)\n");
     EXPECT_EQ(r.status, 1);
@@ -266,9 +268,10 @@ TEST(Qm2asmFolder, RefusedRuns) {
     } cases[] = {
         {"pasmo -d file A.QM",
          "qm2asm: file: " + text_of(message::cannot_make_folder) + ": Not a directory\n"},
+        /* Windows says that a folder under a file is not found. */
         {"pasmo -d file/deeper/out A.QM",
-         "qm2asm: file/deeper/out: " + text_of(message::cannot_make_folder) +
-             ": Not a directory\n"},
+         "qm2asm: file/deeper/out: " + text_of(message::cannot_make_folder) + ": " +
+             (program_calls_seen() ? "Not a directory" : "No such file or directory") + "\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args);

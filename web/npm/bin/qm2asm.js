@@ -146,10 +146,15 @@ async function toFolder(module, texts, assembler, folder, names) {
     const run = folderRun(module, folder, distinct(names));
     const read = readAllFiles(run, texts);
     run.settle();
+    // Where names are compared without regard to case, two names may reach one source.
+    const seen = new Set();
     run.files.forEach((file, i) => {
         if (read[i] !== undefined && file.refusal) tell('qm2asm: ', file.input, ': ', file.writtenBytes, `: ${file.refusal}\n`);
         const there = identity(file.pathBytes);
-        if (there.known && !there.folder) run.sourceThere(i);
+        if (there.known && !there.folder && !seen.has(there.id)) {
+            seen.add(there.id);
+            run.sourceThere(i);
+        }
     });
     run.files.forEach((file, i) => {
         if (read[i] === undefined || file.refusal) return;
