@@ -297,7 +297,7 @@ const run_facts *facts_of_file(std::size_t i) {
     return i < facts_of_run.size() ? &facts_of_run[i] : nullptr;
 }
 
-batch_file *run_file(int i) {
+batch_file *batch_file_at(int i) {
     batch &b = planned_run();
     return i >= 0 && static_cast<std::size_t>(i) < b.files.size() ? &b.files[i] : nullptr;
 }
@@ -472,23 +472,23 @@ EMSCRIPTEN_KEEPALIVE void qm2txt_batch_advise(const char *advice) {
 
 /* File i's written name (NAME.asm) and its path in the folder, which its diagnostics name. */
 EMSCRIPTEN_KEEPALIVE const char *qm2txt_batch_written(int i) {
-    const batch_file *f = run_file(i);
+    const batch_file *f = batch_file_at(i);
     return f != nullptr ? f->written.c_str() : "";
 }
 
 EMSCRIPTEN_KEEPALIVE const char *qm2txt_batch_path(int i) {
-    const batch_file *f = run_file(i);
+    const batch_file *f = batch_file_at(i);
     return kept(f != nullptr ? written_path(run, *f) : "");
 }
 
 /* The number of the message that refused file i, or -1 while it is not refused. */
 EMSCRIPTEN_KEEPALIVE int qm2txt_batch_refusal(int i) {
-    const batch_file *f = run_file(i);
+    const batch_file *f = batch_file_at(i);
     return f != nullptr && f->refused ? static_cast<int>(f->reason) : -1;
 }
 
 EMSCRIPTEN_KEEPALIVE void qm2txt_batch_refuse(int i, int m) {
-    batch_file *f = run_file(i);
+    batch_file *f = batch_file_at(i);
     if (f != nullptr && m >= 0 && static_cast<std::size_t>(m) < MESSAGE_COUNT) {
         f->refused = true;
         f->reason = static_cast<message>(m);
@@ -497,7 +497,7 @@ EMSCRIPTEN_KEEPALIVE void qm2txt_batch_refuse(int i, int m) {
 
 /* Leaves file i out of the run for the message: it is not a qelmar2 file, or it is a folder. */
 EMSCRIPTEN_KEEPALIVE void qm2txt_batch_skip(int i, int m) {
-    batch_file *f = run_file(i);
+    batch_file *f = batch_file_at(i);
     if (f != nullptr && m >= 0 && static_cast<std::size_t>(m) < MESSAGE_COUNT) {
         f->skipped = true;
         f->reason = static_cast<message>(m);
@@ -527,7 +527,7 @@ EMSCRIPTEN_KEEPALIVE void qm2txt_batch_settle() {
 
 /* Notes that a file was at file i's path in the folder before the run wrote any. */
 EMSCRIPTEN_KEEPALIVE void qm2txt_batch_source_there(int i) {
-    batch_file *f = run_file(i);
+    batch_file *f = batch_file_at(i);
     if (f != nullptr)
         f->source_there = true;
 }
@@ -540,7 +540,7 @@ EMSCRIPTEN_KEEPALIVE void qm2txt_batch_source_there(int i) {
 EMSCRIPTEN_KEEPALIVE int qm2txt_batch_convert(int i, const unsigned char *file, std::size_t size,
                                               const char *assembler) {
     qm2txt_release();
-    batch_file *f = run_file(i);
+    batch_file *f = batch_file_at(i);
     const target *t = find_target(assembler);
     if (f == nullptr || t == nullptr)
         return -1;
