@@ -28,7 +28,10 @@ void index_chain(const expr_tree &tree, int n, token_span items, term_chain &cha
 /*
  * For a target that takes $ only added to a value, $ plus a known value past
  * -32768 to 32767 is written with that value in 16 bits, with a sign: GNU as
- * refuses $+65531 and $+$CF08, which mean $-5 and $-12536.
+ * refuses $+65531 and $+$CF08, which mean $-5 and $-12536.  A memory
+ * operand of LD and a port keep their parentheses: LD HL,($-5) is LD HL,(nn)
+ * and LD HL,$-5 is LD HL,nn; those of a jump's target or an item mean
+ * nothing, and GNU as refuses DJNZ ($-1).
  */
 std::string here_plus_value(const line &l, const expr_tree &tree, token_span items) {
     int count = 0;
@@ -41,7 +44,10 @@ std::string here_plus_value(const line &l, const expr_tree &tree, token_span ite
         (k.lo >= -32768 && k.lo <= 32767))
         return "";
     int v = static_cast<std::int16_t>(static_cast<std::uint16_t>(k.lo & 0xFFFF));
-    return std::string("$") + (v < 0 ? "-" : "+") + std::to_string(v < 0 ? -v : v);
+    const bool memory = tree.nodes[static_cast<std::size_t>(tree.root)].kind == node_kind::group &&
+                        (l.mnemonic == MN_LD || l.mnemonic == MN_IN || l.mnemonic == MN_OUT);
+    return std::string(memory ? "($" : "$") + (v < 0 ? "-" : "+") + std::to_string(v < 0 ? -v : v) +
+           (memory ? ")" : "");
 }
 
 /*
@@ -110,6 +116,17 @@ bool write_index_as_one_displacement(line &l, const expr_tree &tree, token_span 
 
 bool starts_with_paren(const line_text &out, std::size_t start) {
     return out.size > start && out.bytes[start] == '(';
+}
+
+/*
+ * The size of DS and DEFS is 16 bits: z80asm refuses DEFS -65534, which
+ * means DEFS 2, and GNU as makes no bytes of it.  A size that is known and
+ * lies outside 0 to 65535 is written as its value in 16 bits.
+ */
+bool size_past_16_bits(const line &l, const expr_tree &tree, token_span items) {
+    value_range v{};
+    return range_of(tree, tree.root, items, l.symbols.values, &v) && v.lo == v.hi &&
+           (v.lo < 0 || v.lo > 0xFFFF);
 }
 
 } // namespace
@@ -187,14 +204,17 @@ void append_rewritten(line &l, const expr_tree &tree, token_span items, const te
         write_expression(tree, items, l.t, leaves(l), out);
 }
 
-void rewrite_written(line &l, const expr_tree &tree, token_span items, std::size_t start,
-                     line_text &out) {
+void rewrite_written(line &l, value_field f, const expr_tree &tree, token_span items,
+                     std::size_t start, line_text &out) {
     /*
-     * z80asm reads IM 0+1 as IM 0 and refuses IM $01, and it and GNU as
-     * refuse RST -K-K; all take the mode and the restart as a number.
+     * z80asm reads IM 0+1 as IM 0, refuses IM $01 and SET -K,L for K EQU
+     * $FFFE, which is SET 2,L, and GNU as refuses RST -K-K and BIT ($03),A;
+     * all take the mode, the restart and the bit as a number.
      */
     long long value = 0;
-    if (is_mode_or_restart(l) && known_value(l, tree, items, &value)) {
+    bool as_number =
+        is_small_field(f) || (f == value_field::size && size_past_16_bits(l, tree, items));
+    if (as_number && known_value(l, tree, items, &value)) {
         out.size = start;
         append_part(out, value);
         return;

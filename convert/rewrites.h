@@ -9,6 +9,7 @@
  * certain; the shapes that they look for are the checks' too.
  */
 
+#include "convert/checks.h"
 #include "convert/line.h"
 
 /* The index operand (IX+d) or (IY+d), if the tree is one: its chain of terms; else empty. */
@@ -32,7 +33,7 @@ void append_rewritten(line &l, const expr_tree &tree, token_span items, const te
                       line_text &out);
 
 /* The target's forms of a written operand's value and parentheses: it stands from `start` on. */
-void rewrite_written(line &l, const expr_tree &tree, token_span items, std::size_t start,
-                     line_text &out);
+void rewrite_written(line &l, value_field f, const expr_tree &tree, token_span items,
+                     std::size_t start, line_text &out);
 
 #endif

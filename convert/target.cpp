@@ -128,6 +128,7 @@ target gnu_as() {
     t.has_global = true;
     t.here_is_the_items_address = true;
     t.here_only_added = true;
+    t.labels_only_in_sums = true;
     t.relative_jumps_to_labels_only = true;
     t.name_first = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_.";
     t.name_rest = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.$";

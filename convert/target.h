@@ -64,6 +64,12 @@ struct target {
     bool here_is_the_items_address = false;
     /* $ may only be added to a value, or taken from $: not negated, multiplied or divided. */
     bool here_only_added = false;
+    /*
+     * A label may only stand in a sum, from left to right, of which one label
+     * at most is left: L2-L1 is a number that a product takes, L*2, -L and
+     * 5-L are refused.
+     */
+    bool labels_only_in_sums = false;
     /* A division or MOD divides in 16 bits without a sign; otherwise with one. */
     bool divides_without_sign = false;
     /* A division or MOD by a symbol defined later in the file divides by 0. */

@@ -24,13 +24,6 @@ unsigned mnemonic_of(record_reader &r) {
     return 0;
 }
 
-/* Whether the record at p, which is labelled, is an EQU. */
-bool is_labelled_equ(const source_image &image, std::size_t p) {
-    record_reader r = open_record(image, p);
-    read_label(r);
-    return mnemonic_of(r) == MN_EQU;
-}
-
 /*
  * Of the labelled EQU records, those whose symbol no other record labels, in
  * the file's order; `labels` counts each symbol's labels, up to 2.
@@ -104,6 +97,12 @@ void take_label(const source_image &image, const target &t, std::size_t p, first
 }
 
 } // namespace
+
+bool is_labelled_equ(const source_image &image, std::size_t p) {
+    record_reader r = open_record(image, p);
+    read_label(r);
+    return mnemonic_of(r) == MN_EQU;
+}
 
 file_symbols symbols_of(const source_image &image, const target &t, line_scratch &scratch) {
     file_symbols symbols;

@@ -12,6 +12,9 @@
 /* The file's symbols for the target, which the conversion reads as it writes the lines. */
 file_symbols symbols_of(const source_image &image, const target &t, line_scratch &scratch);
 
+/* Whether the record at p, which is labelled, is an EQU. */
+bool is_labelled_equ(const source_image &image, std::size_t p);
+
 /* Whether node n uses a symbol that is defined later in the file, by a value not known here. */
 bool uses_unknown_later_symbol(const line &l, const expr_tree &tree, int n, token_span items);
 
