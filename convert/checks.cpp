@@ -132,7 +132,23 @@ void check_displacement(line &l, const expr_tree &tree, token_span items, const 
                !fits_displacement(static_cast<int>(std::min(d.hi, 128LL)))) {
         warn(l, "the displacement may be outside -128 to 127: the value of a label, $ or a "
                 "symbol without EQU is not known here");
+    } else if (l.t.index_term_without_sign &&
+               (chain[0]->op == binary_op::minus ? -d.hi : d.lo) < 0) {
+        warn(l, l.t.name,
+             " reads the term after the index register in 16 bits without a sign, and refuses it "
+             "negative: the value of a label, $ or a symbol without EQU is not known here");
     }
+}
+
+/*
+ * The size of DS and DEFS is 16 bits; one that may pass them, not known
+ * here, is named: z80asm makes more bytes of DS $+$ than its low 16 bits.
+ */
+void check_size(line &l, const expr_tree &tree, token_span items) {
+    value_range v{};
+    if (range_of(tree, tree.root, items, l.symbols.values, &v) && v.lo != v.hi && v.hi > 0xFFFF)
+        warn(l, "the size may pass 16 bits: the value of a label, $ or a symbol without EQU is "
+                "not known here");
 }
 
 /* A target that takes $ only added to a value cannot express it otherwise: $*2, -$, 5-$. */
@@ -146,15 +162,17 @@ void check_here(line &l, const expr_tree &tree, token_span items) {
                "divided or in a word operator");
 }
 
-/* Whether the token is an address to the assembler: $, or a symbol that labels a record other
- * than an EQU. */
+/*
+ * Whether the token is an address to the assembler: $, or a symbol whose
+ * name the first record that defines it gives to a line other than an EQU.
+ */
 bool is_address(const line &l, const token &k) {
     if (is_operand(k, OP_HERE))
         return true;
     if (k.kind != token_kind::symbol || k.value >= l.symbols.labels.size())
         return false;
-    const std::size_t at = l.symbols.labels[k.value].at;
-    return at != NOT_LABELLED && !is_labelled_equ(l.image, at);
+    const symbol_label &label = l.symbols.labels[k.value];
+    return label.at != NOT_LABELLED && !is_labelled_equ(l.image, label.name_at);
 }
 
 bool holds_label(const line &l, const expr_tree &tree, token_span items) {
@@ -310,6 +328,8 @@ void check_operand(line &l, value_field f, const expr_tree &tree, token_span ite
     check_labels_in_sums(l, tree, items);
     if (is_small_field(f))
         check_small_field(l, f, tree, items);
+    if (f == value_field::size)
+        check_size(l, tree, items);
     check_index_shape(l, tree, items, chain);
     if (jumps_to_labels_only(l))
         check_relative_jump(l, tree, items);

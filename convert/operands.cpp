@@ -7,6 +7,7 @@
 #include "convert/rewrites.h"
 #include "convert/texts.h"
 #include "convert/values.h"
+#include "format/stream.h"
 
 namespace {
 
@@ -85,9 +86,17 @@ bool is_plain_register(token_span items) {
 /*
  * INCLUDE's string names a tokenised file, which the assembler cannot read:
  * a file that the run converts is included as its source, under the name it
- * is written under.  Any other is written as it stands, and named.
+ * is written under.  Any other is written as it stands, and named; one that
+ * holds a byte that a terminal acts on, a line feed among them, cannot be
+ * written in a line of source, and is shown in an .error line.
  */
 std::string included(line &l, std::string_view name) {
+    for (unsigned char c : name)
+        if (acts_on_terminal(c)) {
+            refuse(l, "INCLUDE names ", shown(quoted(name)), ", which holds ", hex_byte(c),
+                   ": no line of source can hold it as it stands");
+            return quoted(name);
+        }
     const std::string *written = l.symbols.includes != nullptr
                                      ? included_file(*l.symbols.includes, std::string(name))
                                      : nullptr;

@@ -221,6 +221,14 @@ void rewrite_written(line &l, value_field f, const expr_tree &tree, token_span i
     }
     if (!starts_with_paren(out, start))
         return;
+    const bool jump = l.mnemonic == MN_JR || l.mnemonic == MN_DJNZ;
+    if (jump && l.t.jump_in_parentheses_is_memory &&
+        tree.nodes[static_cast<std::size_t>(tree.root)].kind == node_kind::group &&
+        out.bytes[out.size - 1] == ')') {
+        erase_at(out, start, 1);
+        --out.size;
+        return;
+    }
     /* A symbol written as its negative value, alone, is no memory operand: (0-7) is 0-7. */
     const expr_node &root = tree.nodes[static_cast<std::size_t>(tree.root)];
     if (root.kind == node_kind::leaf && text_of(out, start).substr(0, 3) == "(0-") {

@@ -60,6 +60,13 @@ struct target {
     bool minus_negates_the_rest = false;
     /* (IX-a+b) means IX-(a+b), so an index of several terms is written as one displacement. */
     bool index_minus_groups_the_rest = false;
+    /*
+     * The term after IX+ or IX- is read in 16 bits without a sign, and must
+     * fit the displacement so: (IY-(0-40)) is refused, not read as (IY+40).
+     */
+    bool index_term_without_sign = false;
+    /* JR and DJNZ read a target in parentheses as a whole as memory, and refuse it: JR ($). */
+    bool jump_in_parentheses_is_memory = false;
     /* $ in a data item after the first is that item's address, not the statement's. */
     bool here_is_the_items_address = false;
     /* $ may only be added to a value, or taken from $: not negated, multiplied or divided. */
