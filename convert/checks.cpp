@@ -141,14 +141,17 @@ void check_displacement(line &l, const expr_tree &tree, token_span items, const 
 }
 
 /*
- * The size of DS and DEFS is 16 bits; one that may pass them, not known
- * here, is named: z80asm makes more bytes of DS $+$ than its low 16 bits.
+ * The size of DS and DEFS is 16 bits; one that may pass them, or is below 0
+ * for certain, not known here, is named: z80asm makes more bytes of DS $+$
+ * than its low 16 bits, and refuses a negative size.  A size that may be
+ * negative, as L2-L1 of two labels may, is not.
  */
 void check_size(line &l, const expr_tree &tree, token_span items) {
     value_range v{};
-    if (range_of(tree, tree.root, items, l.symbols.values, &v) && v.lo != v.hi && v.hi > 0xFFFF)
-        warn(l, "the size may pass 16 bits: the value of a label, $ or a symbol without EQU is "
-                "not known here");
+    if (range_of(tree, tree.root, items, l.symbols.values, &v) && v.lo != v.hi &&
+        (v.hi > 0xFFFF || v.hi < 0))
+        warn(l, "the size may lie outside 0 to 65535: the value of a label, $ or a symbol "
+                "without EQU is not known here");
 }
 
 /* A target that takes $ only added to a value cannot express it otherwise: $*2, -$, 5-$. */
@@ -156,7 +159,8 @@ void check_here(line &l, const expr_tree &tree, token_span items) {
     int count = 0;
     if (!l.t.here_only_added || !holds_here_anywhere(tree, tree.root, items))
         return;
-    if (!here_in_sums(tree, tree.root, items, 1, &count))
+    if (!here_in_sums(tree, tree.root, items, 1, &count) ||
+        (!here_in_order(tree, items) && !here_plus_known(l, tree, items, nullptr)))
         refuse(l, l.t.name,
                " takes $ only once and added to a value, not taken away, negated, multiplied, "
                "divided or in a word operator");
@@ -183,33 +187,8 @@ bool holds_label(const line &l, const expr_tree &tree, token_span items) {
     return false;
 }
 
-/*
- * Counts the addresses that node n adds, one less for each taken away; false
- * where a partial sum, read from left to right, holds other than none or one,
- * or where one stands in anything but a sum.
- */
-bool addresses_in_sums(const line &l, const expr_tree &tree, int n, token_span items, int *count) {
-    const expr_node &x = tree.nodes[static_cast<std::size_t>(n)];
-    int left = 0, right = 0;
-    switch (x.kind) {
-    case node_kind::leaf:
-        *count = is_address(l, items[x.item]) ? 1 : 0;
-        return true;
-    case node_kind::group:
-    case node_kind::plus:
-        return addresses_in_sums(l, tree, x.left, items, count);
-    case node_kind::negate:
-        *count = 0;
-        return addresses_in_sums(l, tree, x.left, items, &left) && left == 0;
-    case node_kind::binary:
-        break;
-    }
-    if (!addresses_in_sums(l, tree, x.left, items, &left) ||
-        !addresses_in_sums(l, tree, x.right, items, &right))
-        return false;
-    const bool sum = x.op == binary_op::plus || x.op == binary_op::minus;
-    *count = sum ? left + (x.op == binary_op::plus ? right : -right) : 0;
-    return sum ? *count == 0 || *count == 1 : left == 0 && right == 0;
+bool is_address_of_line(const void *l, const token &k) {
+    return is_address(*static_cast<const line *>(l), k);
 }
 
 /*
@@ -219,7 +198,7 @@ bool addresses_in_sums(const line &l, const expr_tree &tree, int n, token_span i
 void check_labels_in_sums(line &l, const expr_tree &tree, token_span items) {
     int count = 0;
     if (!l.t.labels_only_in_sums || !holds_label(l, tree, items) ||
-        addresses_in_sums(l, tree, tree.root, items, &count))
+        addresses_in_order(tree, tree.root, items, address_test{is_address_of_line, &l}, &count))
         return;
     refuse(l, l.t.name,
            " takes a label only added, or taken away where another is added: not negated, "

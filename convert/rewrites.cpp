@@ -28,26 +28,26 @@ void index_chain(const expr_tree &tree, int n, token_span items, term_chain &cha
 /*
  * For a target that takes $ only added to a value, $ plus a known value past
  * -32768 to 32767 is written with that value in 16 bits, with a sign: GNU as
- * refuses $+65531 and $+$CF08, which mean $-5 and $-12536.  A memory
- * operand of LD and a port keep their parentheses: LD HL,($-5) is LD HL,(nn)
- * and LD HL,$-5 is LD HL,nn; those of a jump's target or an item mean
- * nothing, and GNU as refuses DJNZ ($-1).
+ * refuses $+65531 and $+$CF08, which mean $-5 and $-12536, and 52-(x-$),
+ * which takes $ from a value in its group.  A memory operand of LD and a
+ * port keep their parentheses: LD HL,($-5) is LD HL,(nn) and LD HL,$-5 is
+ * LD HL,nn; those of a jump's target or an item mean nothing, and GNU as
+ * refuses DJNZ ($-1).
  */
 std::string here_plus_value(const line &l, const expr_tree &tree, token_span items) {
-    int count = 0;
-    if (!l.t.here_only_added || !holds_here_anywhere(tree, tree.root, items) ||
-        !here_in_sums(tree, tree.root, items, 1, &count) || count != 1)
+    long long k = 0;
+    if (!here_plus_known(l, tree, items, &k) ||
+        (k >= -32768 && k <= 32767 && here_in_order(tree, items)))
         return "";
-    const long long zero = 0;
-    value_range k{};
-    if (!range_of(tree, tree.root, items, l.symbols.values, &k, &zero) || k.lo != k.hi ||
-        (k.lo >= -32768 && k.lo <= 32767))
-        return "";
-    int v = static_cast<std::int16_t>(static_cast<std::uint16_t>(k.lo & 0xFFFF));
+    int v = static_cast<std::int16_t>(static_cast<std::uint16_t>(k & 0xFFFF));
     const bool memory = tree.nodes[static_cast<std::size_t>(tree.root)].kind == node_kind::group &&
                         (l.mnemonic == MN_LD || l.mnemonic == MN_IN || l.mnemonic == MN_OUT);
     return std::string(memory ? "($" : "$") + (v < 0 ? "-" : "+") + std::to_string(v < 0 ? -v : v) +
            (memory ? ")" : "");
+}
+
+bool is_here(const void *, const token &k) {
+    return is_operand(k, OP_HERE);
 }
 
 /*
@@ -188,6 +188,50 @@ bool here_in_sums(const expr_tree &tree, int n, token_span items, int sign, int 
         return !holds_here_anywhere(tree, n, items);
     return here_in_sums(tree, x.left, items, sign, count) &&
            here_in_sums(tree, x.right, items, x.op == binary_op::minus ? -sign : sign, count);
+}
+
+bool addresses_in_order(const expr_tree &tree, int n, token_span items, const address_test &test,
+                        int *count) {
+    const expr_node &x = tree.nodes[static_cast<std::size_t>(n)];
+    int left = 0, right = 0;
+    switch (x.kind) {
+    case node_kind::leaf:
+        *count = test.is_address(test.context, items[x.item]) ? 1 : 0;
+        return true;
+    case node_kind::group:
+    case node_kind::plus:
+        return addresses_in_order(tree, x.left, items, test, count);
+    case node_kind::negate:
+        *count = 0;
+        return addresses_in_order(tree, x.left, items, test, &left) && left == 0;
+    case node_kind::binary:
+        break;
+    }
+    if (!addresses_in_order(tree, x.left, items, test, &left) ||
+        !addresses_in_order(tree, x.right, items, test, &right))
+        return false;
+    const bool sum = x.op == binary_op::plus || x.op == binary_op::minus;
+    *count = sum ? left + (x.op == binary_op::plus ? right : -right) : 0;
+    return sum ? *count == 0 || *count == 1 : left == 0 && right == 0;
+}
+
+bool here_in_order(const expr_tree &tree, token_span items) {
+    int count = 0;
+    return addresses_in_order(tree, tree.root, items, address_test{is_here, nullptr}, &count);
+}
+
+bool here_plus_known(const line &l, const expr_tree &tree, token_span items, long long *k) {
+    int count = 0;
+    if (!l.t.here_only_added || !holds_here_anywhere(tree, tree.root, items) ||
+        !here_in_sums(tree, tree.root, items, 1, &count) || count != 1)
+        return false;
+    const long long zero = 0;
+    value_range v{};
+    if (!range_of(tree, tree.root, items, l.symbols.values, &v, &zero) || v.lo != v.hi)
+        return false;
+    if (k != nullptr)
+        *k = v.lo;
+    return true;
 }
 
 void append_rewritten(line &l, const expr_tree &tree, token_span items, const term_chain &chain,

@@ -258,6 +258,8 @@ FAULTS = [
      "a label that shares an EQU's name counts as a label for GNU as"),
     ("convert/target.cpp", "t.jump_in_parentheses_is_memory = true;", "t.jump_in_parentheses_is_memory = false;",
      "GNU as's JR C,(77+$) keeps its parentheses"),
+    ("convert/rewrites.cpp", "(k >= -32768 && k <= 32767 && here_in_order(tree, items)))",
+     "(k >= -32768 && k <= 32767))", "GNU as's 52-(x-$) is not written as $ plus its value"),
     ("convert/line_writer.cpp", "const bool cut_short = r.end > l.image.length;",
      "const bool cut_short = false;", "a record cut short by the file's end is not named"),
 ]
