@@ -239,7 +239,7 @@ void append_rewritten(line &l, const expr_tree &tree, token_span items, const te
     std::string text = bare_index(l, tree, items);
     if (text.empty())
         text = known_displacement(l, tree, items, chain);
-    if (text.empty())
+    if (text.empty() && l.t.here_only_added)
         text = here_plus_value(l, tree, items);
     if (!text.empty())
         out += text;
