@@ -78,24 +78,40 @@ const std::string &needing_it_told() {
     return told;
 }
 
+/* The values that the field takes, as a message names them. */
+const char *values_of(value_field f) {
+    return f == value_field::mode      ? "interrupt mode (0 to 2)"
+           : f == value_field::restart ? "restart ($00 to $38, by 8)"
+                                       : "bit number (0 to 7)";
+}
+
+bool takes(value_field f, unsigned value) {
+    return f == value_field::mode      ? value <= 2
+           : f == value_field::restart ? value <= 0x38 && value % 8 == 0
+                                       : value <= 7;
+}
+
 /*
- * IM takes 0, 1 or 2, and RST 0 to $38 by 8; some assemblers need the value
- * before the line.  For the operand of an IM or an RST.
+ * IM takes 0, 1 or 2, RST 0 to $38 by 8, and BIT, RES and SET a bit from 0
+ * to 7; some assemblers need the mode and the restart before the line.
  */
-void check_mode_or_restart(line &l, const expr_tree &tree, token_span items) {
+void check_small_field(line &l, value_field f, const expr_tree &tree, token_span items) {
     value_range v{};
     if (!range_of(tree, tree.root, items, l.symbols.values, &v))
         return;
+    if (v.lo != v.hi && f == value_field::bit) {
+        warn(l, "the bit number may be outside 0 to 7: the value of a label, $ or a symbol "
+                "without EQU is not known here");
+        return;
+    }
     if (v.lo != v.hi || uses_unknown_later_symbol(l, tree, tree.root, items)) {
         warn(l, "the operand of IM or RST has a value that is not known here, and ",
              needing_it_told());
         return;
     }
     unsigned value = static_cast<unsigned>(v.lo) & 0xFFFF;
-    bool valid = l.mnemonic == MN_IM ? value <= 2 : value <= 0x38 && value % 8 == 0;
-    if (!valid)
-        refuse(l, static_cast<long long>(value), " is no ",
-               (l.mnemonic == MN_IM ? "interrupt mode (0 to 2)" : "restart ($00 to $38, by 8)"));
+    if (!takes(f, value))
+        refuse(l, static_cast<long long>(value), " is no ", values_of(f));
 }
 
 /*
@@ -116,7 +132,26 @@ void check_displacement(line &l, const expr_tree &tree, token_span items, const 
                !fits_displacement(static_cast<int>(std::min(d.hi, 128LL)))) {
         warn(l, "the displacement may be outside -128 to 127: the value of a label, $ or a "
                 "symbol without EQU is not known here");
+    } else if (l.t.index_term_without_sign &&
+               (chain[0]->op == binary_op::minus ? -d.hi : d.lo) < 0) {
+        warn(l, l.t.name,
+             " reads the term after the index register in 16 bits without a sign, and refuses it "
+             "negative: the value of a label, $ or a symbol without EQU is not known here");
     }
+}
+
+/*
+ * The size of DS and DEFS is 16 bits; one that may pass them, or is below 0
+ * for certain, not known here, is named: z80asm makes more bytes of DS $+$
+ * than its low 16 bits, and refuses a negative size.  A size that may be
+ * negative, as L2-L1 of two labels may, is not.
+ */
+void check_size(line &l, const expr_tree &tree, token_span items) {
+    value_range v{};
+    if (range_of(tree, tree.root, items, l.symbols.values, &v) && v.lo != v.hi &&
+        (v.hi > 0xFFFF || v.hi < 0))
+        warn(l, "the size may lie outside 0 to 65535: the value of a label, $ or a symbol "
+                "without EQU is not known here");
 }
 
 /* A target that takes $ only added to a value cannot express it otherwise: $*2, -$, 5-$. */
@@ -124,10 +159,50 @@ void check_here(line &l, const expr_tree &tree, token_span items) {
     int count = 0;
     if (!l.t.here_only_added || !holds_here_anywhere(tree, tree.root, items))
         return;
-    if (!here_in_sums(tree, tree.root, items, 1, &count))
+    if (!here_in_sums(tree, tree.root, items, 1, &count) ||
+        (!here_in_order(tree, items) && !here_plus_known(l, tree, items, nullptr)))
         refuse(l, l.t.name,
                " takes $ only once and added to a value, not taken away, negated, multiplied, "
                "divided or in a word operator");
+}
+
+/*
+ * Whether the token is an address to the assembler: $, or a symbol whose
+ * name the first record that defines it gives to a line other than an EQU.
+ */
+bool is_address(const line &l, const token &k) {
+    if (is_operand(k, OP_HERE))
+        return true;
+    if (k.kind != token_kind::symbol || k.value >= l.symbols.labels.size())
+        return false;
+    const symbol_label &label = l.symbols.labels[k.value];
+    return label.at != NOT_LABELLED && !is_labelled_equ(l.image, label.name_at);
+}
+
+bool holds_label(const line &l, const expr_tree &tree, token_span items) {
+    for (const expr_node &x : tree.nodes)
+        if (x.kind == node_kind::leaf && items[x.item].kind == token_kind::symbol &&
+            is_address(l, items[x.item]))
+            return true;
+    return false;
+}
+
+bool is_address_of_line(const void *l, const token &k) {
+    return is_address(*static_cast<const line *>(l), k);
+}
+
+/*
+ * A target that takes a label only in a sum cannot express L*2, L MOD 8,
+ * -L or 5-L, though it takes L2-L1 in any of them, as a number.
+ */
+void check_labels_in_sums(line &l, const expr_tree &tree, token_span items) {
+    int count = 0;
+    if (!l.t.labels_only_in_sums || !holds_label(l, tree, items) ||
+        addresses_in_order(tree, tree.root, items, address_test{is_address_of_line, &l}, &count))
+        return;
+    refuse(l, l.t.name,
+           " takes a label only added, or taken away where another is added: not negated, "
+           "multiplied, divided or in a word operator");
 }
 
 /* The leaf that an expression starts with, through its left operands and groups. */
@@ -215,6 +290,10 @@ bool is_byte_register_or_memory(token_span operand) {
             is_operand(operand[1], OP_IY));
 }
 
+bool is_register_a(token_span operand) {
+    return operand.size() == 1 && is_operand(operand[0], OP_A);
+}
+
 /* A byte takes 0 to 255, and -128 to -1 as 16 bits read them. */
 bool fits_byte(long long v) {
     unsigned v16 = static_cast<unsigned>(v) & 0xFFFF;
@@ -230,27 +309,30 @@ bool holds_here(token_span operand) {
 
 } // namespace
 
-/* The test is made before the calls, as most lines are neither. */
-bool is_mode_or_restart(const line &l) {
-    return l.mnemonic == MN_IM || l.mnemonic == MN_RST;
+bool is_small_field(value_field f) {
+    return f == value_field::mode || f == value_field::restart || f == value_field::bit;
 }
 
-void check_leaf(line &l, const expr_tree &tree, token_span items) {
-    if (is_mode_or_restart(l))
-        check_mode_or_restart(l, tree, items);
+void check_leaf(line &l, value_field f, const expr_tree &tree, token_span items) {
+    if (is_small_field(f))
+        check_small_field(l, f, tree, items);
     if (jumps_to_labels_only(l))
         check_relative_jump(l, tree, items);
     if (l.mnemonic == MN_JR || l.mnemonic == MN_DJNZ)
         check_reach(l, tree, items);
 }
 
-void check_operand(line &l, const expr_tree &tree, token_span items, const term_chain &chain) {
+void check_operand(line &l, value_field f, const expr_tree &tree, token_span items,
+                   const term_chain &chain) {
     check_mod(l, tree, items);
     check_division(l, tree, items);
     check_displacement(l, tree, items, chain);
     check_here(l, tree, items);
-    if (is_mode_or_restart(l))
-        check_mode_or_restart(l, tree, items);
+    check_labels_in_sums(l, tree, items);
+    if (is_small_field(f))
+        check_small_field(l, f, tree, items);
+    if (f == value_field::size)
+        check_size(l, tree, items);
     check_index_shape(l, tree, items, chain);
     if (jumps_to_labels_only(l))
         check_relative_jump(l, tree, items);
@@ -286,26 +368,46 @@ void check_order(line &l, std::string_view written, const expr_tree &read, token
     warn(l, text);
 }
 
-bool is_byte_operand(const line &l, const operand_list &operands, std::size_t i) {
-    if (l.mnemonic == MN_DB || l.mnemonic == MN_DEFB)
-        return true;
-    bool arithmetic = l.mnemonic >= MN_ADD && l.mnemonic <= MN_CP;
-    if (operands.size() == 2 && i == 1 && (l.mnemonic == MN_LD || arithmetic))
-        return is_byte_register_or_memory(operands[0]);
-    return operands.size() == 1 && arithmetic;
+value_field field_of(const line &l, const operand_list &operands, std::size_t i) {
+    const unsigned m = l.mnemonic;
+    if (m == MN_DB || m == MN_DEFB)
+        return value_field::byte;
+    if (m == MN_IM || m == MN_RST)
+        return i == 0 ? (m == MN_IM ? value_field::mode : value_field::restart)
+                      : value_field::other;
+    if (m == MN_DS || m == MN_DEFS)
+        return i == 0 ? value_field::size : value_field::other;
+    if (operands.size() != 2)
+        return operands.size() == 1 && m >= MN_ADD && m <= MN_CP ? value_field::byte
+                                                                 : value_field::other;
+    if (m >= MN_BIT && m <= MN_SET)
+        return i == 0 ? value_field::bit : value_field::other;
+    if ((m == MN_IN && i == 1 && is_register_a(operands[0])) ||
+        (m == MN_OUT && i == 0 && is_register_a(operands[1])))
+        return value_field::port;
+    bool byte = (m == MN_LD || (m >= MN_ADD && m <= MN_CP)) && i == 1 &&
+                is_byte_register_or_memory(operands[0]);
+    return byte ? value_field::byte : value_field::other;
 }
 
-void check_byte(line &l, std::string_view written, const expr_tree &tree, token_span items) {
+void check_byte(line &l, value_field f, std::string_view written, const expr_tree &tree,
+                token_span items) {
     value_range v{};
     const expr_node &root = tree.nodes[static_cast<std::size_t>(tree.root)];
-    if (root.kind == node_kind::group || !range_of(tree, tree.root, items, l.symbols.values, &v))
+    /* (n) is memory but for a port, whose parentheses are the instruction's. */
+    const bool port = f == value_field::port;
+    if (port && root.kind == node_kind::group && written.size() >= 2)
+        written = written.substr(1, written.size() - 2);
+    if ((root.kind == node_kind::group) != port ||
+        !range_of(tree, port ? root.left : tree.root, items, l.symbols.values, &v))
         return;
     /* Where the run's assembly knows every value of it, a value is certain, or an error. */
-    const record_fact *f = fact_of(l);
+    const record_fact *fact = fact_of(l);
     value_range exact{};
-    const long long here = f != nullptr ? f->address : 0;
-    if (v.lo != v.hi && f != nullptr && f->address_known &&
-        range_of(tree, tree.root, items, l.symbols.exact, &exact, &here) && exact.lo == exact.hi)
+    const long long here = fact != nullptr ? fact->address : 0;
+    if (v.lo != v.hi && fact != nullptr && fact->address_known &&
+        range_of(tree, port ? root.left : tree.root, items, l.symbols.exact, &exact, &here) &&
+        exact.lo == exact.hi)
         v = exact;
     if (v.lo == v.hi) {
         if (!fits_byte(v.lo))

@@ -51,8 +51,16 @@ std::size_t append_diagnostic(const diagnostic &d, line_text &out) {
 
 namespace {
 
+/* The bytes of a record beside its file's name and its text: the line, the kind, the marks. */
+constexpr std::size_t RECORD_FRAME = 40;
+
+/* The records, formatted in a buffer made large enough for all of them at once. */
 line_text formatted(const diagnostic *records, std::size_t count) {
     line_text text;
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        size += records[i].file.size() + records[i].text.size() + RECORD_FRAME;
+    grow(text, size);
     for (std::size_t i = 0; i < count; ++i)
         append_diagnostic(records[i], text);
     return text;

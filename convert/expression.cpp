@@ -182,6 +182,8 @@ bool leaf_range(const token &t, const symbol_values &values, const long long *he
         *range = exactly_or_unknown(value_of_symbol(values, t.value));
     else if (t.kind == token_kind::operand && t.code == OP_HERE)
         *range = exactly_or_unknown(here);
+    else if (t.kind == token_kind::string && (t.value & CHARACTER_VALUE) != 0)
+        *range = value_range{t.value & 0xFF, t.value & 0xFF};
     else
         return false;
     return true;

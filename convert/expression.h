@@ -31,6 +31,13 @@ struct token_span {
     const token *end() const { return first + count; }
 };
 
+/*
+ * A string of one character and its closing quote stands for the
+ * character's code: where the statement is read, its token's `value` is set
+ * to the code plus CHARACTER_VALUE, which no longer string has.
+ */
+constexpr unsigned CHARACTER_VALUE = 0x100;
+
 enum class node_kind : unsigned char { leaf, negate, plus, binary, group };
 
 struct expr_node {

@@ -41,6 +41,10 @@ void write_as_error(line &l, std::size_t from, line_text &out) {
 
 void append_line(line &l, line_text &out) {
     record_reader r = open_record(l.image, l.at);
+    /* A record that the end of the file cuts short is read as far as it goes, and is no line. */
+    const bool cut_short = r.end > l.image.length;
+    if (cut_short)
+        r.end = l.image.length;
     const std::size_t start = out.size;
     const bool labelled = is_labelled(l.image, l.at);
     const unsigned index = labelled ? read_label(r) : 0;
@@ -66,6 +70,10 @@ void append_line(line &l, line_text &out) {
         append_comment(l, s, out);
     std::size_t first_line = 0;
     const bool again = labelled && defined_before(l.at, index, l.symbols, &first_line);
+    if (cut_short)
+        refuse(l, "the line is cut short by the end of the file: its record holds ",
+               static_cast<long long>(record_size(byte_at(l.image, l.at)) - 1), " bytes, of which ",
+               static_cast<long long>(r.end - l.at - 1), " are in the file");
     if (again)
         refuse(l, "the label ", text_of(out, start).substr(0, label_end - start),
                " is defined again: line ", static_cast<long long>(first_line), " defined it first");

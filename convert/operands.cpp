@@ -7,6 +7,7 @@
 #include "convert/rewrites.h"
 #include "convert/texts.h"
 #include "convert/values.h"
+#include "format/stream.h"
 
 namespace {
 
@@ -14,7 +15,8 @@ void write_leaf(line &l, const token &k, line_text &out) {
     if (k.kind == token_kind::number)
         return append_number(k.code, static_cast<std::uint16_t>(k.value), out);
     if (k.kind == token_kind::symbol) {
-        if (!write_later_symbol(l, k.value, out))
+        /* GLOBAL names a symbol: its value would be no name. */
+        if (l.mnemonic == MN_GLOBAL || !write_later_symbol(l, k.value, out))
             append_symbol_text(l, k.value, out);
         return;
     }
@@ -43,7 +45,7 @@ std::string without_outer_spaces(std::string_view text) {
  * Writes the operand.  No rewrite takes one leaf alone, which is most
  * operands ($ alone is $+0), and no order of binding reads it otherwise.
  */
-void append_expression(line &l, token_span items, bool byte, line_text &out) {
+void append_expression(line &l, token_span items, value_field f, line_text &out) {
     expr_tree &tree = l.scratch.tree;
     const std::size_t start = out.size;
     if (!parse_expression(items, bindings_of(l.t), &tree)) {
@@ -54,18 +56,18 @@ void append_expression(line &l, token_span items, bool byte, line_text &out) {
     }
     const expr_node &root = tree.nodes[static_cast<std::size_t>(tree.root)];
     if (root.kind == node_kind::leaf) {
-        check_leaf(l, tree, items);
+        check_leaf(l, f, tree, items);
         write_leaf(l, items[root.item], out);
     } else {
         term_chain &chain = l.scratch.index_terms;
         index_terms(tree, items, chain);
-        check_operand(l, tree, items, chain);
+        check_operand(l, f, tree, items, chain);
         append_rewritten(l, tree, items, chain, out);
         check_order(l, text_of(out, start), tree, items);
     }
-    if (byte)
-        check_byte(l, text_of(out, start), tree, items);
-    rewrite_written(l, tree, items, start, out);
+    if (f == value_field::byte || f == value_field::port)
+        check_byte(l, f, text_of(out, start), tree, items);
+    rewrite_written(l, f, tree, items, start, out);
 }
 
 /*
@@ -84,9 +86,17 @@ bool is_plain_register(token_span items) {
 /*
  * INCLUDE's string names a tokenised file, which the assembler cannot read:
  * a file that the run converts is included as its source, under the name it
- * is written under.  Any other is written as it stands, and named.
+ * is written under.  Any other is written as it stands, and named; one that
+ * holds a byte that a terminal acts on, a line feed among them, cannot be
+ * written in a line of source, and is shown in an .error line.
  */
 std::string included(line &l, std::string_view name) {
+    for (unsigned char c : name)
+        if (acts_on_terminal(c)) {
+            refuse(l, "INCLUDE names ", shown(quoted(name)), ", which holds ", hex_byte(c),
+                   ": no line of source can hold it as it stands");
+            return quoted(name);
+        }
     const std::string *written = l.symbols.includes != nullptr
                                      ? included_file(*l.symbols.includes, std::string(name))
                                      : nullptr;
@@ -97,7 +107,7 @@ std::string included(line &l, std::string_view name) {
     return quoted(name);
 }
 
-void append_operand(line &l, token_span items, bool byte, line_text &out) {
+void append_operand(line &l, token_span items, value_field f, line_text &out) {
     bool string = items.size() == 1 && items[0].kind == token_kind::string;
     if (string && is_data_string_directive(l.mnemonic))
         append_data_string(string_chars(l, items[0]), out);
@@ -108,7 +118,7 @@ void append_operand(line &l, token_span items, bool byte, line_text &out) {
     else if (is_plain_register(items))
         out += operand_view(items[0].code);
     else
-        append_expression(l, items, byte, out);
+        append_expression(l, items, f, out);
 }
 
 /* The operands, split at the commas outside parentheses, as runs of the items. */
@@ -168,6 +178,6 @@ void append_operands(line &l, token_span items, line_text &out) {
     for (std::size_t i = 0; i < operands.size(); ++i) {
         if (i > 0)
             out += ',';
-        append_operand(l, operands[i], is_byte_operand(l, operands, i), out);
+        append_operand(l, operands[i], field_of(l, operands, i), out);
     }
 }

@@ -28,20 +28,26 @@ void index_chain(const expr_tree &tree, int n, token_span items, term_chain &cha
 /*
  * For a target that takes $ only added to a value, $ plus a known value past
  * -32768 to 32767 is written with that value in 16 bits, with a sign: GNU as
- * refuses $+65531 and $+$CF08, which mean $-5 and $-12536.
+ * refuses $+65531 and $+$CF08, which mean $-5 and $-12536, and 52-(x-$),
+ * which takes $ from a value in its group.  A memory operand of LD and a
+ * port keep their parentheses: LD HL,($-5) is LD HL,(nn) and LD HL,$-5 is
+ * LD HL,nn; those of a jump's target or an item mean nothing, and GNU as
+ * refuses DJNZ ($-1).
  */
 std::string here_plus_value(const line &l, const expr_tree &tree, token_span items) {
-    int count = 0;
-    if (!l.t.here_only_added || !holds_here_anywhere(tree, tree.root, items) ||
-        !here_in_sums(tree, tree.root, items, 1, &count) || count != 1)
+    long long k = 0;
+    if (!here_plus_known(l, tree, items, &k) ||
+        (k >= -32768 && k <= 32767 && here_in_order(tree, items)))
         return "";
-    const long long zero = 0;
-    value_range k{};
-    if (!range_of(tree, tree.root, items, l.symbols.values, &k, &zero) || k.lo != k.hi ||
-        (k.lo >= -32768 && k.lo <= 32767))
-        return "";
-    int v = static_cast<std::int16_t>(static_cast<std::uint16_t>(k.lo & 0xFFFF));
-    return std::string("$") + (v < 0 ? "-" : "+") + std::to_string(v < 0 ? -v : v);
+    int v = static_cast<std::int16_t>(static_cast<std::uint16_t>(k & 0xFFFF));
+    const bool memory = tree.nodes[static_cast<std::size_t>(tree.root)].kind == node_kind::group &&
+                        (l.mnemonic == MN_LD || l.mnemonic == MN_IN || l.mnemonic == MN_OUT);
+    return std::string(memory ? "($" : "$") + (v < 0 ? "-" : "+") + std::to_string(v < 0 ? -v : v) +
+           (memory ? ")" : "");
+}
+
+bool is_here(const void *, const token &k) {
+    return is_operand(k, OP_HERE);
 }
 
 /*
@@ -112,6 +118,17 @@ bool starts_with_paren(const line_text &out, std::size_t start) {
     return out.size > start && out.bytes[start] == '(';
 }
 
+/*
+ * The size of DS and DEFS is 16 bits: z80asm refuses DEFS -65534, which
+ * means DEFS 2, and GNU as makes no bytes of it.  A size that is known and
+ * lies outside 0 to 65535 is written as its value in 16 bits.
+ */
+bool size_past_16_bits(const line &l, const expr_tree &tree, token_span items) {
+    value_range v{};
+    return range_of(tree, tree.root, items, l.symbols.values, &v) && v.lo == v.hi &&
+           (v.lo < 0 || v.lo > 0xFFFF);
+}
+
 } // namespace
 
 void index_terms(const expr_tree &tree, token_span items, term_chain &chain) {
@@ -173,12 +190,56 @@ bool here_in_sums(const expr_tree &tree, int n, token_span items, int sign, int 
            here_in_sums(tree, x.right, items, x.op == binary_op::minus ? -sign : sign, count);
 }
 
+bool addresses_in_order(const expr_tree &tree, int n, token_span items, const address_test &test,
+                        int *count) {
+    const expr_node &x = tree.nodes[static_cast<std::size_t>(n)];
+    int left = 0, right = 0;
+    switch (x.kind) {
+    case node_kind::leaf:
+        *count = test.is_address(test.context, items[x.item]) ? 1 : 0;
+        return true;
+    case node_kind::group:
+    case node_kind::plus:
+        return addresses_in_order(tree, x.left, items, test, count);
+    case node_kind::negate:
+        *count = 0;
+        return addresses_in_order(tree, x.left, items, test, &left) && left == 0;
+    case node_kind::binary:
+        break;
+    }
+    if (!addresses_in_order(tree, x.left, items, test, &left) ||
+        !addresses_in_order(tree, x.right, items, test, &right))
+        return false;
+    const bool sum = x.op == binary_op::plus || x.op == binary_op::minus;
+    *count = sum ? left + (x.op == binary_op::plus ? right : -right) : 0;
+    return sum ? *count == 0 || *count == 1 : left == 0 && right == 0;
+}
+
+bool here_in_order(const expr_tree &tree, token_span items) {
+    int count = 0;
+    return addresses_in_order(tree, tree.root, items, address_test{is_here, nullptr}, &count);
+}
+
+bool here_plus_known(const line &l, const expr_tree &tree, token_span items, long long *k) {
+    int count = 0;
+    if (!l.t.here_only_added || !holds_here_anywhere(tree, tree.root, items) ||
+        !here_in_sums(tree, tree.root, items, 1, &count) || count != 1)
+        return false;
+    const long long zero = 0;
+    value_range v{};
+    if (!range_of(tree, tree.root, items, l.symbols.values, &v, &zero) || v.lo != v.hi)
+        return false;
+    if (k != nullptr)
+        *k = v.lo;
+    return true;
+}
+
 void append_rewritten(line &l, const expr_tree &tree, token_span items, const term_chain &chain,
                       line_text &out) {
     std::string text = bare_index(l, tree, items);
     if (text.empty())
         text = known_displacement(l, tree, items, chain);
-    if (text.empty())
+    if (text.empty() && l.t.here_only_added)
         text = here_plus_value(l, tree, items);
     if (!text.empty())
         out += text;
@@ -187,20 +248,31 @@ void append_rewritten(line &l, const expr_tree &tree, token_span items, const te
         write_expression(tree, items, l.t, leaves(l), out);
 }
 
-void rewrite_written(line &l, const expr_tree &tree, token_span items, std::size_t start,
-                     line_text &out) {
+void rewrite_written(line &l, value_field f, const expr_tree &tree, token_span items,
+                     std::size_t start, line_text &out) {
     /*
-     * z80asm reads IM 0+1 as IM 0 and refuses IM $01, and it and GNU as
-     * refuse RST -K-K; all take the mode and the restart as a number.
+     * z80asm reads IM 0+1 as IM 0, refuses IM $01 and SET -K,L for K EQU
+     * $FFFE, which is SET 2,L, and GNU as refuses RST -K-K and BIT ($03),A;
+     * all take the mode, the restart and the bit as a number.
      */
     long long value = 0;
-    if (is_mode_or_restart(l) && known_value(l, tree, items, &value)) {
+    bool as_number =
+        is_small_field(f) || (f == value_field::size && size_past_16_bits(l, tree, items));
+    if (as_number && known_value(l, tree, items, &value)) {
         out.size = start;
         append_part(out, value);
         return;
     }
     if (!starts_with_paren(out, start))
         return;
+    const bool jump = l.mnemonic == MN_JR || l.mnemonic == MN_DJNZ;
+    if (jump && l.t.jump_in_parentheses_is_memory &&
+        tree.nodes[static_cast<std::size_t>(tree.root)].kind == node_kind::group &&
+        out.bytes[out.size - 1] == ')') {
+        erase_at(out, start, 1);
+        --out.size;
+        return;
+    }
     /* A symbol written as its negative value, alone, is no memory operand: (0-7) is 0-7. */
     const expr_node &root = tree.nodes[static_cast<std::size_t>(tree.root)];
     if (root.kind == node_kind::leaf && text_of(out, start).substr(0, 3) == "(0-") {

@@ -22,6 +22,13 @@ void push(token_run &run, const token &k) {
     copy.text_end = k.text_end;
 }
 
+/* A string of one character and its closing quote holds the character's code as its value. */
+void give_character_value(const source_image &image, token &k) {
+    if (k.text_end == k.text + 2 && k.text_end <= image.length &&
+        byte_at(image, k.text + 1) == TOK_STRING)
+        k.value = CHARACTER_VALUE | byte_at(image, k.text);
+}
+
 bool is_comma(const token &k) {
     return k.kind == token_kind::operator_char && operator_char(k.code) == ',';
 }
@@ -100,6 +107,8 @@ void read_statement(record_reader &r, line &l, statement &s) {
             s.has_mnemonic = true;
             l.mnemonic = k.code;
         } else {
+            if (k.kind == token_kind::string)
+                give_character_value(r.image, k);
             push(s.has_mnemonic ? s.operands : s.before, k);
         }
     }

@@ -75,6 +75,8 @@ target pasmo() {
     t.paren_first_is_memory = true;
     t.minus_negates_the_rest = true;
     t.index_minus_groups_the_rest = true;
+    /* pasmo refuses LD (IY-((0 AND 95)-40)),H: "Offset out of range". */
+    t.index_term_without_sign = true;
     t.divides_without_sign = true;
     t.needs_mode_and_restart_known = true;
     /*
@@ -151,6 +153,8 @@ target gnu_as() {
     t.has_global = true;
     t.here_is_the_items_address = true;
     t.here_only_added = true;
+    /* GNU as refuses L*1, L % 2, L&255, -L and 5-L ("invalid operands", "can't resolve"). */
+    t.labels_only_in_sums = true;
     t.relative_jumps_to_labels_only = true;
     /*
      * DS L2-L1 before L2: "Infinite loop encountered whilst attempting to
@@ -159,6 +163,8 @@ target gnu_as() {
      */
     t.space_of_later_symbols_refused = true;
     t.org_backwards_refused = true;
+    /* GNU as refuses JR Z,($) and JR C,(77+$), which pasmo and z80asm read as JR Z,$. */
+    t.jump_in_parentheses_is_memory = true;
     t.name_first = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_.";
     t.name_rest = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.$";
     t.reserved = gnu_as_reserved;

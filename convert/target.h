@@ -60,10 +60,23 @@ struct target {
     bool minus_negates_the_rest = false;
     /* (IX-a+b) means IX-(a+b), so an index of several terms is written as one displacement. */
     bool index_minus_groups_the_rest = false;
+    /*
+     * The term after IX+ or IX- is read in 16 bits without a sign, and must
+     * fit the displacement so: (IY-(0-40)) is refused, not read as (IY+40).
+     */
+    bool index_term_without_sign = false;
+    /* JR and DJNZ read a target in parentheses as a whole as memory, and refuse it: JR ($). */
+    bool jump_in_parentheses_is_memory = false;
     /* $ in a data item after the first is that item's address, not the statement's. */
     bool here_is_the_items_address = false;
     /* $ may only be added to a value, or taken from $: not negated, multiplied or divided. */
     bool here_only_added = false;
+    /*
+     * A label may only stand in a sum, from left to right, of which one label
+     * at most is left: L2-L1 is a number that a product takes, L*2, -L and
+     * 5-L are refused.
+     */
+    bool labels_only_in_sums = false;
     /* A division or MOD divides in 16 bits without a sign; otherwise with one. */
     bool divides_without_sign = false;
     /* A division or MOD by a symbol defined later in the file divides by 0. */

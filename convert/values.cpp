@@ -29,13 +29,6 @@ unsigned mnemonic_of(record_reader &r) {
     return 0;
 }
 
-/* Whether the record at p, which is labelled, is an EQU. */
-bool is_labelled_equ(const source_image &image, std::size_t p) {
-    record_reader r = open_record(image, p);
-    read_label(r);
-    return mnemonic_of(r) == MN_EQU;
-}
-
 /*
  * Of the labelled EQU records, those whose symbol no other record labels, in
  * the file's order; `labels` counts each symbol's labels, up to 2.
@@ -159,6 +152,12 @@ void take_values(const source_image &image, const target &t, const std::vector<s
 }
 
 } // namespace
+
+bool is_labelled_equ(const source_image &image, std::size_t p) {
+    record_reader r = open_record(image, p);
+    read_label(r);
+    return mnemonic_of(r) == MN_EQU;
+}
 
 file_symbols symbols_of(const source_image &image, const target &t, line_scratch &scratch,
                         run_facts facts) {

@@ -25,6 +25,9 @@ const record_fact *fact_of(const line &l);
  */
 bool names_later_symbol(const line &l, token_span items, bool with_value);
 
+/* Whether the record at p, which is labelled, is an EQU. */
+bool is_labelled_equ(const source_image &image, std::size_t p);
+
 /* Whether node n uses a symbol that is defined later in the file, by a value not known here. */
 bool uses_unknown_later_symbol(const line &l, const expr_tree &tree, int n, token_span items);
 

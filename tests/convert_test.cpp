@@ -5,61 +5,13 @@
 #include <vector>
 
 #include "convert/convert.h"
+#include "convert_cases.h"
 #include "fixture.h"
 
 using namespace fx;
+using namespace convert_cases;
 
 namespace {
-
-enum : unsigned { SIZE, K, HIGH, EMPTY, WEIRD, LOWER };
-
-/* Converts the one record for the target: the line and what is said of it, "warning: ..." or
- * "error: ...". */
-std::string converted(const char *assembler, const bytes &record_tokens, std::string *said) {
-    source_file f;
-    f.line({record_tokens}).end_of_lines();
-    f.symbol("SIZE").symbol("K").symbol("HIGH").symbol("").symbol("1A").symbol("a_b");
-    bytes file = f.file();
-    source_image img{};
-    image_of(file.data(), file.size(), &img);
-    std::vector<finding> findings;
-    /* K has the value that an EQU elsewhere gives it; the other symbols are not known. */
-    file_symbols symbols{};
-    give_value(symbols.values, K, 5);
-    std::string line = convert_line(img, 0, *find_target(assembler), findings, symbols);
-    said->clear();
-    for (const finding &x : findings)
-        *said += std::string(x.error ? "error: " : "warning: ") + x.text + "\n";
-    return line;
-}
-
-/* The key of a rule case's line for every target that the case does not name. */
-const char EVERY[] = "every";
-
-struct rule_case {
-    const char *what;
-    bytes tokens;
-    /* The line for each target, by its name, or by EVERY; one that holds a finding starts with
-     * "!" */
-    std::map<std::string, const char *> lines;
-};
-
-void check(const std::vector<rule_case> &cases) {
-    for (const rule_case &c : cases)
-        for (const target &t : targets()) {
-            SCOPED_TRACE(std::string(c.what) + " for " + t.name);
-            auto named_line = c.lines.find(t.name);
-            if (named_line == c.lines.end())
-                named_line = c.lines.find(EVERY);
-            ASSERT_NE(named_line, c.lines.end()) << "no line for " << t.name;
-            const char *want = named_line->second;
-            std::string said;
-            std::string line = converted(t.name, c.tokens, &said);
-            bool named = want[0] == '!';
-            EXPECT_EQ(line, want + (named ? 1 : 0));
-            EXPECT_EQ(!said.empty(), named) << said;
-        }
-}
 
 TEST(Convert, WhatIsRewrittenForCertain) {
     check({
@@ -266,12 +218,91 @@ TEST(Convert, WhatTheWholeFileAndItsRunShow) {
               "SCR is as far as it goes\n");
 }
 
+/*
+ * GNU as takes a label only in a sum, keeps GLOBAL's symbol as it is named,
+ * and no target can take an INCLUDE of a name with a line feed, nor a record
+ * that the end of the file cuts short.
+ */
+TEST(Convert, LabelsGlobalAndWhatNoLineCanHold) {
+    enum : unsigned { START, STOP, LATER, TWICE, AGAIN };
+    source_file f;
+    /* AGAIN's name is TWICE's, which the EQU gives first, so to the assembler it is no label. */
+    f.label(TWICE, {mn::EQU, dec(3)})
+        .label(AGAIN, {mn::NOP})
+        .line({mn::DW, sym(AGAIN), TIMES, dec(2)})
+        .label(START, {mn::NOP})
+        .line({mn::GLOBAL, sym(LATER)})
+        .line({mn::JR, op::CY, COMMA, sym(STOP), TIMES, dec(1)})
+        .line({mn::DW, sym(START), op::MOD, dec(2)})
+        .line({mn::DW, MINUS, sym(START)})
+        .line({mn::DW, dec(5), MINUS, sym(START)})
+        .line({mn::LD, op::BC, COMMA, LPAREN, sym(STOP), MINUS, sym(START), RPAREN, DIVIDE, dec(2)})
+        .line({mn::DW, sym(STOP), MINUS, sym(START), PLUS, sym(START)})
+        .line({mn::INCLUDE, str("\x1b]2;x\x07\nY")})
+        .label(STOP, {mn::NOP})
+        .label(LATER, {mn::EQU, dec(256)})
+        .end_of_lines()
+        .symbol("START")
+        .symbol("STOP")
+        .symbol("LATER")
+        .symbol("TWICE")
+        .symbol("TWICE");
+    bytes file = f.file();
+    std::string source;
+    std::string said = written_by([&](std::FILE *err) {
+        source = written_by([&](std::FILE *out) {
+            diagnostics d{"f.asm", write_diagnostics, err};
+            EXPECT_EQ(convert_file(file.data(), file.size(), *find_target("gnu-as"), out, d),
+                      convert_status::named);
+        });
+    });
+    EXPECT_EQ(source, "TWICE:\tEQU\t3\n"
+                      ".error\t; TWICE:\tNOP\t\n"
+                      "\tDW\tTWICE*2\n"
+                      "START:\tNOP\t\n"
+                      "\tGLOBAL\tLATER\n"
+                      "\t.error\t; JR\tC,STOP*1\n"
+                      "\t.error\t; DW\tSTART % 2\n"
+                      "\t.error\t; DW\t-START\n"
+                      "\t.error\t; DW\t5-START\n"
+                      "\tLD\tBC,(STOP-START)/2\n"
+                      "\tDW\tSTOP-START+START\n"
+                      "\t.error\t; INCLUDE\t\"\\x1B]2;x\\x07\\x0AY\"\n"
+                      "STOP:\tNOP\t\n"
+                      "LATER:\tEQU\t256\n");
+    const std::string label_rule = ": error: gnu-as takes a label only added, or taken away where "
+                                   "another is added: not negated, multiplied, divided or in a "
+                                   "word operator\n";
+    EXPECT_EQ(said,
+              "f.asm:2: error: the label TWICE is defined again: line 1 defined it first\n"
+              "f.asm:6" +
+                  label_rule + "f.asm:7" + label_rule + "f.asm:8" + label_rule + "f.asm:9" +
+                  label_rule +
+                  "f.asm:10: warning: a division or MOD with a value that may be negative "
+                  "or past 16 bits: pasmo divides in 16 bits without a sign, z80asm and GNU "
+                  "as with one\n"
+                  "f.asm:12: error: INCLUDE names \"\\x1B]2;x\\x07\\x0AY\", which holds 0x1B: "
+                  "no line of source can hold it as it stands\n");
+    /* LD A,5 whose number's two bytes the end of the file leaves out. */
+    file = source_file().line({mn::LD, op::A, COMMA, dec(5)}).file();
+    file.resize(file.size() - 2);
+    said = written_by([&](std::FILE *err) {
+        source = written_by([&](std::FILE *out) {
+            diagnostics d{"f.asm", write_diagnostics, err};
+            convert_file(file.data(), file.size(), *find_target("pasmo"), out, d);
+        });
+    });
+    EXPECT_EQ(source, "\t.error\t; LD\tA,0\n");
+    EXPECT_EQ(said, "f.asm:1: error: the line is cut short by the end of the file: its record "
+                    "holds 6 bytes, of which 4 are in the file\n");
+}
+
 /* What the EQU lines of a file give their symbols decides what their uses mean and hold. */
 /*
  * An EQU of a label defined later is read as 0 by pasmo at a use before it
  * and by z80asm everywhere: it is written as its value, the expression kept
- * in the comment; GNU as reads it right, and it stays.  LABEL's address, which
- * the run's assembly knows, is certain to fit in a byte.
+ * in the comment; GNU as reads it right, and it stays.  LBL-$8000, which the
+ * run's assembly knows, is certain to fit in a byte.
  */
 TEST(Convert, AnEquOfALaterLabelIsWrittenAsItsValueWhereTheTargetMisreadsIt) {
     enum : unsigned { X, LBL };
@@ -279,7 +310,7 @@ TEST(Convert, AnEquOfALaterLabelIsWrittenAsItsValueWhereTheTargetMisreadsIt) {
     f.line({mn::ORG, hex(0x8000)})
         .line({mn::LD, op::HL, COMMA, sym(X)})
         .label(X, {mn::EQU, sym(LBL), PLUS, dec(1), comment("end")})
-        .line({mn::LD, op::A, COMMA, sym(LBL), op::AND, hex(0xFF)})
+        .line({mn::LD, op::A, COMMA, sym(LBL), MINUS, hex(0x8000)})
         .label(LBL, {mn::NOP})
         .end_of_lines()
         .symbol("X")

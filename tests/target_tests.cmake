@@ -33,6 +33,11 @@ endforeach()
 add_test(differential sh ${NEEDS} "python3:python3${all_needed}"
          python3 ${SOURCE}/tests/differential.py ${BUILD} --cases 3000)
 set_tests_properties(differential PROPERTIES LABELS interop SKIP_RETURN_CODE 77 TIMEOUT 600)
+# The bounded run of every shape, with character constants, GLOBAL, DM and DEFM;
+# tests/differential.py BUILD --wide --cases N is the long one.
+add_test(differential_wide sh ${NEEDS} "python3:python3${all_needed}"
+         python3 ${SOURCE}/tests/differential.py ${BUILD} --wide --cases 1000)
+set_tests_properties(differential_wide PROPERTIES LABELS interop SKIP_RETURN_CODE 77 TIMEOUT 600)
 # The bounded run on whole programs; tests/programs.py BUILD --programs N is the long one.
 add_test(differential_programs sh ${NEEDS} "python3:python3${all_needed}"
          python3 ${SOURCE}/tests/programs.py ${BUILD} --programs 300 --smaller 0)
