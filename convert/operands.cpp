@@ -86,22 +86,23 @@ bool is_plain_register(token_span items) {
 /*
  * INCLUDE's string names a tokenised file, which the assembler cannot read:
  * a file that the run converts is included as its source, under the name it
- * is written under.  Any other is written as it stands, and named; one that
- * holds a byte that a terminal acts on, a line feed among them, cannot be
- * written in a line of source, and is shown in an .error line.
+ * is written under, which is safe.  Any other is written as it stands, and
+ * named; one that holds a control byte, a line feed among them, cannot be
+ * written in a line of source, and is shown in an .error line.  Bytes from
+ * 0x80 are a name's own, as a UTF-8 name's are.
  */
 std::string included(line &l, std::string_view name) {
-    for (unsigned char c : name)
-        if (acts_on_terminal(c)) {
-            refuse(l, "INCLUDE names ", shown(quoted(name)), ", which holds ", hex_byte(c),
-                   ": no line of source can hold it as it stands");
-            return quoted(name);
-        }
     const std::string *written = l.symbols.includes != nullptr
                                      ? included_file(*l.symbols.includes, std::string(name))
                                      : nullptr;
     if (written != nullptr)
         return quoted(*written);
+    for (unsigned char c : name)
+        if ((c < 0x20 && c != '\t') || c == 0x7F) {
+            refuse(l, "INCLUDE names ", shown(quoted(name)), ", which holds ", hex_byte(c),
+                   ": no line of source can hold it as it stands");
+            return quoted(name);
+        }
     warn(l, "INCLUDE names ", shown(quoted(name)),
          ", a file that this run does not convert: written as it stands; ", INCLUDE_ADVICE);
     return quoted(name);

@@ -252,7 +252,7 @@ FAULTS = [
      "GNU as's label in a product is not named"),
     ("convert/rewrites.cpp", "(v.lo < 0 || v.lo > 0xFFFF)", "(v.lo > 0xFFFF)",
      "a negative DEFS is written as it stands"),
-    ("convert/operands.cpp", "if (acts_on_terminal(c)) {", "if (c == 0) {",
+    ("convert/operands.cpp", "if ((c < 0x20 && c != '\\t') || c == 0x7F) {", "if (c == 0) {",
      "INCLUDE's name is written with its control bytes"),
     ("convert/checks.cpp", "!is_labelled_equ(l.image, label.name_at)", "!is_labelled_equ(l.image, label.at)",
      "a label that shares an EQU's name counts as a label for GNU as"),
