@@ -122,9 +122,8 @@ void take_record(void *context, const assembled_record &rec) {
             records.resize(std::max(rec.line, records_in(t.files[rec.file].image)) + 1);
         record_fact &r = records[rec.line];
         if (!r.in_run && !rec.after_end)
-            r = record_fact{true,          t.order,         rec.address_known,
-                            rec.address,   rec.value_known, rec.value,
-                            t.bytes_before};
+            r = record_fact{t.order,           rec.address,     rec.value,     true,
+                            rec.address_known, rec.value_known, t.bytes_before};
         t.reached[rec.file] = true;
     }
     t.bytes_before = t.bytes_before || (!rec.after_end && rec.size > 0);
@@ -145,6 +144,8 @@ void take_run(const std::vector<program_file> &program, std::size_t main,
 }
 
 } // namespace
+
+const run_facts NO_RUN_FACTS = {};
 
 std::vector<run_facts> facts_of_files(const std::vector<run_file> &files,
                                       const include_names *includes) {

@@ -17,13 +17,15 @@
 /* A symbol that no record of the run defines stands after every record. */
 constexpr std::size_t NEVER_DEFINED = static_cast<std::size_t>(-1);
 
+/* The wide fields come first, so that the flags share one word: a record of the run takes 32 bytes.
+ */
 struct record_fact {
-    bool in_run;        /* false for a record after END, or of a file that the run never reached */
-    std::size_t order;  /* its place among the run's records */
-    bool address_known; /* its address, $ on its line */
-    long address;
-    bool value_known; /* the value of an EQU, an ORG or a DS */
-    long value;
+    std::size_t order; /* its place among the run's records */
+    long address;      /* $ on its line */
+    long value;        /* of an EQU, an ORG or a DS */
+    bool in_run;       /* false for a record after END, or of a file that the run never reached */
+    bool address_known;
+    bool value_known;
     bool bytes_before; /* an earlier record of the run lays down bytes */
 };
 
@@ -40,6 +42,9 @@ struct run_facts {
     std::vector<record_fact> records;
     std::vector<symbol_fact> symbols;
 };
+
+/* The facts of no record and no symbol. */
+extern const run_facts NO_RUN_FACTS;
 
 /* One tokenised file of a run: the name that its source is written under, and its bytes. */
 struct run_file {
