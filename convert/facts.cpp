@@ -122,8 +122,9 @@ void take_record(void *context, const assembled_record &rec) {
             records.resize(std::max(rec.line, records_in(t.files[rec.file].image)) + 1);
         record_fact &r = records[rec.line];
         if (!r.in_run && !rec.after_end)
-            r = record_fact{t.order,           rec.address,     rec.value,     true,
-                            rec.address_known, rec.value_known, t.bytes_before};
+            r = record_fact{t.order,       rec.address,       static_cast<std::uint16_t>(rec.value),
+                            true,          rec.address_known, rec.value_known,
+                            t.bytes_before};
         t.reached[rec.file] = true;
     }
     t.bytes_before = t.bytes_before || (!rec.after_end && rec.size > 0);

@@ -8,6 +8,7 @@
  */
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,17 +18,21 @@
 /* A symbol that no record of the run defines stands after every record. */
 constexpr std::size_t NEVER_DEFINED = static_cast<std::size_t>(-1);
 
-/* The wide fields come first, so that the flags share one word: a record of the run takes 32 bytes.
+/*
+ * A file of millions of lines has facts for each: the value of an EQU, an
+ * ORG or a DS is taken in 16 bits, and the flags share the word after it.
  */
 struct record_fact {
-    std::size_t order; /* its place among the run's records */
-    long address;      /* $ on its line */
-    long value;        /* of an EQU, an ORG or a DS */
-    bool in_run;       /* false for a record after END, or of a file that the run never reached */
+    std::size_t order;   /* its place among the run's records */
+    long address;        /* $ on its line */
+    std::uint16_t value; /* of an EQU, an ORG or a DS */
+    bool in_run;         /* false for a record after END, or of a file that the run never reached */
     bool address_known;
     bool value_known;
     bool bytes_before; /* an earlier record of the run lays down bytes */
 };
+
+static_assert(sizeof(record_fact) <= 24, "a record's facts stay small");
 
 struct symbol_fact {
     std::size_t defined_at; /* the place of the record that defines it among the run's */
