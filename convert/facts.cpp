@@ -107,8 +107,9 @@ std::size_t records_in(const source_image &image) {
 struct taking {
     const std::vector<run_file> &files;
     std::vector<run_facts> &facts;
-    const std::vector<bool> &taken;
-    std::vector<bool> reached;
+    /* A byte for each file, where a bit would be read and written on every record. */
+    const std::vector<unsigned char> &taken;
+    std::vector<unsigned char> reached;
     std::size_t order;
     bool bytes_before;
 };
@@ -134,8 +135,8 @@ void take_record(void *context, const assembled_record &rec) {
 /* The facts of every file that the run from `main` reaches and that no earlier run gave them. */
 void take_run(const std::vector<program_file> &program, std::size_t main,
               const include_finder &finding, const std::vector<run_file> &files,
-              std::vector<run_facts> &facts, std::vector<bool> &taken) {
-    taking t{files, facts, taken, std::vector<bool>(files.size()), 0, false};
+              std::vector<run_facts> &facts, std::vector<unsigned char> &taken) {
+    taking t{files, facts, taken, std::vector<unsigned char>(files.size()), 0, false};
     const assembly a = lay_out_run(program, main, finding, record_visitor{take_record, &t});
     for (std::size_t i = 0; i < files.size(); ++i)
         if (t.reached[i] && !taken[i]) {
@@ -159,7 +160,7 @@ std::vector<run_facts> facts_of_files(const std::vector<run_file> &files,
     const include_finder finding{find_file, &f};
     const std::vector<bool> included = included_files(files, f);
     std::vector<run_facts> facts(files.size());
-    std::vector<bool> taken(files.size());
+    std::vector<unsigned char> taken(files.size());
     for (int round = 0; round < 2; ++round)
         for (std::size_t i = 0; i < files.size(); ++i)
             if (!taken[i] && (round == 1 || !included[i]))
