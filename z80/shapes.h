@@ -4,9 +4,9 @@
 /*
  * What an instruction or a data directive is depends only on its record's
  * shape: the codes of its tokens and the bytes of its strings, whatever its
- * numbers' and symbols' values.  A program repeats a few thousand shapes
- * over millions of lines, so the first pass reads a record's shape, which
- * makes no tokens, and classifies each shape once.
+ * numbers' and symbols' values.  A program repeats its shapes from line
+ * to line, so the first pass reads a record's shape, which makes no
+ * tokens, and classifies each shape once.
  */
 
 #include <cstddef>
