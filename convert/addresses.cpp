@@ -10,7 +10,7 @@ namespace {
 
 /* Whether the tokens name a symbol that the run defines but whose value it leaves open. */
 bool names_open_symbol(const line &l, token_span operands) {
-    const std::vector<symbol_fact> &facts = l.symbols.facts.symbols;
+    const std::vector<symbol_fact> &facts = l.symbols.facts->symbols;
     for (const token &k : operands)
         if (k.kind == token_kind::symbol && k.value < facts.size() &&
             facts[k.value].defined_at != NEVER_DEFINED && !facts[k.value].known)
@@ -24,7 +24,7 @@ bool names_open_symbol(const line &l, token_span operands) {
  */
 bool equ_reaches(const line &l, unsigned from, unsigned sought, std::vector<bool> &seen) {
     const std::vector<symbol_label> &labels = l.symbols.labels;
-    const std::vector<symbol_fact> &facts = l.symbols.facts.symbols;
+    const std::vector<symbol_fact> &facts = l.symbols.facts->symbols;
     if (from >= labels.size() || labels[from].at == NOT_LABELLED)
         return false;
     record_reader r = open_record(l.image, labels[from].at);
@@ -50,8 +50,9 @@ bool equ_reaches(const line &l, unsigned from, unsigned sought, std::vector<bool
 bool refuse_cycle(line &l) {
     record_reader r = open_record(l.image, l.at);
     const unsigned own = read_label(r);
-    std::vector<bool> seen(l.symbols.facts.symbols.size());
-    if (own >= seen.size() || l.symbols.facts.symbols[own].known || !equ_reaches(l, own, own, seen))
+    std::vector<bool> seen(l.symbols.facts->symbols.size());
+    if (own >= seen.size() || l.symbols.facts->symbols[own].known ||
+        !equ_reaches(l, own, own, seen))
         return false;
     refuse(l, "the value of ", defined_name(l.image, l.t, own), " depends on itself");
     return true;

@@ -81,8 +81,7 @@ convert_status convert_file(const unsigned char *file, std::size_t size, const t
     run_facts own;
     if (facts == nullptr)
         own = std::move(facts_of_files({run_file{"", image}}, nullptr)[0]);
-    file_symbols symbols =
-        symbols_of(image, t, *scratch, facts != nullptr ? *facts : std::move(own));
+    file_symbols symbols = symbols_of(image, t, *scratch, facts != nullptr ? *facts : own);
     symbols.includes = includes;
     conversion c{image, t, symbols, out, d, *scratch, {}, {}, {}, 0, false};
     bool written = true;

@@ -50,8 +50,11 @@ struct symbol_label {
  */
 struct file_symbols {
     symbol_values values;
-    /* What the run's assembly found, and every symbol's value that it knows, labels' too. */
-    run_facts facts = {};
+    /*
+     * What the run's assembly found, held by the caller for as long as the
+     * file is converted, and every symbol's value that it knows, labels' too.
+     */
+    const run_facts *facts = &NO_RUN_FACTS;
     symbol_values exact = {};
     std::vector<symbol_label> labels = {};
     const include_names *includes = nullptr;

@@ -107,8 +107,9 @@ std::size_t records_in(const source_image &image) {
 struct taking {
     const std::vector<run_file> &files;
     std::vector<run_facts> &facts;
-    const std::vector<bool> &taken;
-    std::vector<bool> reached;
+    /* A byte for each file, where a bit would be read and written on every record. */
+    const std::vector<unsigned char> &taken;
+    std::vector<unsigned char> reached;
     std::size_t order;
     bool bytes_before;
 };
@@ -122,8 +123,8 @@ void take_record(void *context, const assembled_record &rec) {
             records.resize(std::max(rec.line, records_in(t.files[rec.file].image)) + 1);
         record_fact &r = records[rec.line];
         if (!r.in_run && !rec.after_end)
-            r = record_fact{true,          t.order,         rec.address_known,
-                            rec.address,   rec.value_known, rec.value,
+            r = record_fact{t.order,       rec.address,       static_cast<std::uint16_t>(rec.value),
+                            true,          rec.address_known, rec.value_known,
                             t.bytes_before};
         t.reached[rec.file] = true;
     }
@@ -134,8 +135,8 @@ void take_record(void *context, const assembled_record &rec) {
 /* The facts of every file that the run from `main` reaches and that no earlier run gave them. */
 void take_run(const std::vector<program_file> &program, std::size_t main,
               const include_finder &finding, const std::vector<run_file> &files,
-              std::vector<run_facts> &facts, std::vector<bool> &taken) {
-    taking t{files, facts, taken, std::vector<bool>(files.size()), 0, false};
+              std::vector<run_facts> &facts, std::vector<unsigned char> &taken) {
+    taking t{files, facts, taken, std::vector<unsigned char>(files.size()), 0, false};
     const assembly a = lay_out_run(program, main, finding, record_visitor{take_record, &t});
     for (std::size_t i = 0; i < files.size(); ++i)
         if (t.reached[i] && !taken[i]) {
@@ -145,6 +146,8 @@ void take_run(const std::vector<program_file> &program, std::size_t main,
 }
 
 } // namespace
+
+const run_facts NO_RUN_FACTS = {};
 
 std::vector<run_facts> facts_of_files(const std::vector<run_file> &files,
                                       const include_names *includes) {
@@ -157,7 +160,7 @@ std::vector<run_facts> facts_of_files(const std::vector<run_file> &files,
     const include_finder finding{find_file, &f};
     const std::vector<bool> included = included_files(files, f);
     std::vector<run_facts> facts(files.size());
-    std::vector<bool> taken(files.size());
+    std::vector<unsigned char> taken(files.size());
     for (int round = 0; round < 2; ++round)
         for (std::size_t i = 0; i < files.size(); ++i)
             if (!taken[i] && (round == 1 || !included[i]))

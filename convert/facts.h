@@ -8,6 +8,7 @@
  */
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,15 +18,21 @@
 /* A symbol that no record of the run defines stands after every record. */
 constexpr std::size_t NEVER_DEFINED = static_cast<std::size_t>(-1);
 
+/*
+ * A file of millions of lines has facts for each: the value of an EQU, an
+ * ORG or a DS is taken in 16 bits, and the flags share the word after it.
+ */
 struct record_fact {
-    bool in_run;        /* false for a record after END, or of a file that the run never reached */
-    std::size_t order;  /* its place among the run's records */
-    bool address_known; /* its address, $ on its line */
-    long address;
-    bool value_known; /* the value of an EQU, an ORG or a DS */
-    long value;
+    std::size_t order;   /* its place among the run's records */
+    long address;        /* $ on its line */
+    std::uint16_t value; /* of an EQU, an ORG or a DS */
+    bool in_run;         /* false for a record after END, or of a file that the run never reached */
+    bool address_known;
+    bool value_known;
     bool bytes_before; /* an earlier record of the run lays down bytes */
 };
+
+static_assert(sizeof(record_fact) <= 24, "a record's facts stay small");
 
 struct symbol_fact {
     std::size_t defined_at; /* the place of the record that defines it among the run's */
@@ -40,6 +47,9 @@ struct run_facts {
     std::vector<record_fact> records;
     std::vector<symbol_fact> symbols;
 };
+
+/* The facts of no record and no symbol. */
+extern const run_facts NO_RUN_FACTS;
 
 /* One tokenised file of a run: the name that its source is written under, and its bytes. */
 struct run_file {

@@ -12,7 +12,7 @@ namespace {
 /* Defined later in the run's order, which the INCLUDEs give, or else in the file's. */
 bool defined_later(const line &l, unsigned index) {
     const record_fact *here = fact_of(l);
-    const std::vector<symbol_fact> &facts = l.symbols.facts.symbols;
+    const std::vector<symbol_fact> &facts = l.symbols.facts->symbols;
     if (here != nullptr && index < facts.size())
         return facts[index].defined_at != NEVER_DEFINED && facts[index].defined_at > here->order;
     const std::vector<symbol_label> &labels = l.symbols.labels;
@@ -127,7 +127,7 @@ std::vector<std::size_t> absolute_equs(const source_image &image, const run_fact
  */
 void take_values(const source_image &image, const target &t, const std::vector<std::size_t> &equs,
                  file_symbols &symbols, line_scratch &scratch) {
-    const std::vector<symbol_fact> &facts = symbols.facts.symbols;
+    const std::vector<symbol_fact> &facts = symbols.facts->symbols;
     std::vector<bool> own(facts.size());
     for (std::size_t p : equs) {
         record_reader r = open_record(image, p);
@@ -160,9 +160,9 @@ bool is_labelled_equ(const source_image &image, std::size_t p) {
 }
 
 file_symbols symbols_of(const source_image &image, const target &t, line_scratch &scratch,
-                        run_facts facts) {
+                        const run_facts &facts) {
     file_symbols symbols;
-    symbols.facts = std::move(facts);
+    symbols.facts = &facts;
     first_walk w{{}, {}, {}, 0};
     walk_records(image, [&](std::size_t p) {
         ++w.number;
@@ -173,20 +173,19 @@ file_symbols symbols_of(const source_image &image, const target &t, line_scratch
         }
         return true;
     });
-    take_values(image, t,
-                absolute_equs(image, symbols.facts, equ_records(image, w.count, w.labelled_equs)),
+    take_values(image, t, absolute_equs(image, facts, equ_records(image, w.count, w.labelled_equs)),
                 symbols, scratch);
     /* The EQUs' values as the target reads them, and every other value that the run knows. */
     symbols.exact = symbols.values;
-    for (std::size_t i = 0; i < symbols.facts.symbols.size(); ++i)
-        if (symbols.facts.symbols[i].known &&
+    for (std::size_t i = 0; i < symbols.facts->symbols.size(); ++i)
+        if (symbols.facts->symbols[i].known &&
             value_of_symbol(symbols.values, static_cast<unsigned>(i)) == nullptr)
-            give_value(symbols.exact, static_cast<unsigned>(i), symbols.facts.symbols[i].value);
+            give_value(symbols.exact, static_cast<unsigned>(i), symbols.facts->symbols[i].value);
     return symbols;
 }
 
 const record_fact *fact_of(const line &l) {
-    const std::vector<record_fact> &records = l.symbols.facts.records;
+    const std::vector<record_fact> &records = l.symbols.facts->records;
     return l.number < records.size() && records[l.number].in_run ? &records[l.number] : nullptr;
 }
 

@@ -11,10 +11,11 @@
 
 /*
  * The file's symbols for the target, which the conversion reads as it
- * writes the lines, with what the assembly of its run found.
+ * writes the lines, with what the assembly of its run found, which the
+ * caller keeps for as long as the file is converted.
  */
 file_symbols symbols_of(const source_image &image, const target &t, line_scratch &scratch,
-                        run_facts facts);
+                        const run_facts &facts);
 
 /* The run's facts of the record being converted, or nullptr where its assembly gives none. */
 const record_fact *fact_of(const line &l);

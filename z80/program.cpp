@@ -2,6 +2,7 @@
 
 #include "z80/encode.h"
 #include "z80/run.h"
+#include "z80/shapes.h"
 
 namespace {
 
@@ -172,10 +173,12 @@ run empty_run(const std::vector<program_file> &files, const include_finder &incl
 
 namespace {
 
-/* The bytes since the last event, which the next one's gap takes. */
+/* The bytes since the last event, which the next one's gap takes, and the shapes classified. */
 struct reading {
     std::vector<std::size_t> including;
     std::size_t gap;
+    shape_cache shapes;
+    record_shape shape;
 };
 
 void take_file(run &r, std::size_t file, reading &g);
@@ -232,14 +235,46 @@ void take_symbols_of(run &r, std::size_t file, const statement_tokens &s) {
             symbol_id(r, file, k.value);
 }
 
+/* A class that the record's shape alone decides, whose records a walk needs no tokens of. */
+bool is_shaped(record_kind kind) {
+    return kind == record_kind::nothing || kind == record_kind::instruction ||
+           kind == record_kind::data;
+}
+
+/*
+ * The record's class, from its shape's where the cache holds it; else read
+ * from its statement, which is left in the run's: whether it was read.
+ */
+bool classify_record(run &r, std::size_t file, std::size_t p, reading &g, record_class &c,
+                     unsigned *mnemonic) {
+    const source_image &image = r.files[file].image;
+    const bool shaped = shape_of(image, p, r.file_ids[file], g.shape);
+    shape_class known;
+    if (shaped && cached_class(g.shapes, g.shape, &known)) {
+        c = record_class{
+            known.kind, {operand_kind::none, operand_kind::none}, {}, known.size, known.error};
+        *mnemonic = known.mnemonic;
+        return false;
+    }
+    read_statement(image, p, r.statement);
+    classify(r, image, r.statement, c);
+    *mnemonic = r.statement.mnemonic;
+    if (shaped && is_shaped(c.kind))
+        keep_class(g.shapes, g.shape,
+                   shape_class{c.kind, static_cast<unsigned char>(c.size), c.error, *mnemonic});
+    return true;
+}
+
 void take_record(run &r, std::size_t file, std::size_t p, std::size_t line, reading &g) {
     const source_image &image = r.files[file].image;
-    statement_tokens &s = r.statement;
-    read_statement(image, p, s);
+    const statement_tokens &s = r.statement;
     record_class c;
-    classify(r, image, s, c);
-    const std::size_t label = s.labelled ? symbol_id(r, file, s.label) : NO_INDEX;
-    take_symbols_of(r, file, s);
+    unsigned mnemonic = 0;
+    const bool read = classify_record(r, file, p, g, c, &mnemonic);
+    const std::size_t label =
+        is_labelled(image, p) ? symbol_id(r, file, read_u16(image, p + 1)) : NO_INDEX;
+    if (read)
+        take_symbols_of(r, file, s);
     run_record rec{static_cast<unsigned char>(c.size), c.kind, r.ended, false, c.error};
     if (rec.after_end) {
         r.records.push_back(rec);
@@ -252,7 +287,7 @@ void take_record(run &r, std::size_t file, std::size_t p, std::size_t line, read
     if (rec.event)
         take_event(r, file, defines ? label : NO_INDEX, c, g);
     g.gap += rec.size;
-    if (s.mnemonic == MN_END && rec.error == assembly_error::none)
+    if (mnemonic == MN_END && rec.error == assembly_error::none)
         r.ended = true;
     const std::size_t at = r.records.size();
     r.records.push_back(rec);
@@ -279,7 +314,7 @@ void take_file(run &r, std::size_t file, reading &g) {
 /* The run's records and symbols, walked until nothing changes. */
 void lay_out(run &r, std::size_t main, assembly &out) {
     if (main < r.files.size()) {
-        reading g{{main}, 0};
+        reading g{{main}, 0, empty_shape_cache(), {}};
         take_file(r, main, g);
     }
     out.passes = first_pass(r);
@@ -305,6 +340,9 @@ assembly lay_out_run(const std::vector<program_file> &files, std::size_t main,
     run r = empty_run(files, includes);
     assembly out;
     lay_out(r, main, out);
+    take_symbols(r, out);
+    /* Only the walks and the symbols read the events' values: their tokens go before the visit. */
+    std::vector<token>().swap(r.tokens);
     laid_visitor v{
         [](const void *context, const run &, const run_record &, const assembled_record &rec) {
             const record_visitor &to = *static_cast<const record_visitor *>(context);
@@ -312,6 +350,5 @@ assembly lay_out_run(const std::vector<program_file> &files, std::size_t main,
         },
         &visitor};
     visit_records(r, v);
-    take_symbols(r, out);
     return out;
 }
