@@ -42,7 +42,8 @@ bool is_taken(const std::vector<std::size_t> &ids, unsigned index) {
 
 bool same_shape(const shape_cache &cache, const shape_slot &slot, const record_shape &shape) {
     return slot.hash == shape.hash && slot.length == shape.length &&
-           std::memcmp(cache.pool.data() + slot.at, shape.bytes, shape.length) == 0;
+           (shape.length == 0 ||
+            std::memcmp(cache.pool.data() + slot.at, shape.bytes, shape.length) == 0);
 }
 
 /* The slot that holds the shape, or the free slot where it would go. */
