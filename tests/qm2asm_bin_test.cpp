@@ -147,9 +147,12 @@ TEST(Qm2asmBin, AProgramWithAnErrorIsNotWritten) {
     run_result full = run_script(setup + "mkdir -p out/GOOD.bin; qm2asm bin -d out GOOD.QM; echo "
                                          "\"status $?\"; ls out out/GOOD.bin");
     EXPECT_EQ(full.out, "status 1\nout:\nGOOD.bin\n\nout/GOOD.bin:\n");
-    EXPECT_EQ(full.err, "qm2asm: out/GOOD.bin: cannot write file: Is a directory\n"
-                        "qm2asm: 0 programs' code written to out, every line certain; 1 file "
-                        "refused\n");
+    /* The system's reason is its own: Windows refuses a rename onto a folder as no permission. */
+    const std::string reason = program_calls_seen() ? "Is a directory" : "Permission denied";
+    EXPECT_EQ(full.err, "qm2asm: out/GOOD.bin: cannot write file: " + reason +
+                            "\n"
+                            "qm2asm: 0 programs' code written to out, every line certain; 1 file "
+                            "refused\n");
 }
 
 } // namespace

@@ -81,6 +81,9 @@ TEST(Qm2asmVerify, AChangedByteNamesItsLine) {
  * the package that holds it, and fails the run.
  */
 TEST(Qm2asmVerify, AMissingOrFailingAssembler) {
+    if (!program_calls_seen())
+        GTEST_SKIP() << "the program runs the assembler through the system's sh, which a "
+                        "Windows program under wine does not find";
     const std::string path = scratch_file("code.qm", certain_code());
     const std::string missing =
         stand_in("other", "") + "PATH=\"$folder/bin\" qm2asm pasmo --verify \"$IN\" >/dev/null" +
@@ -110,6 +113,9 @@ TEST(Qm2asmVerify, AMissingOrFailingAssembler) {
  * words reaches the assembler as a name, and runs nothing.
  */
 TEST(Qm2asmVerify, AFolderRun) {
+    if (!program_calls_seen())
+        GTEST_SKIP() << "the program runs the assembler through the system's sh, which a "
+                        "Windows program under wine does not find";
     source_file main, lib;
     main.line({mn::ORG, hex(0x8000)}).line({mn::INCLUDE, str("LIB.QM")}).line({mn::RET});
     lib.line({mn::LD, op::A, COMMA, dec(5)});
