@@ -45,6 +45,9 @@ const char STATUS_AND_LEFT[] = "; echo \"status $?\"; ls \"$TMPDIR\"";
  * output, as without --verify.
  */
 TEST(Qm2asmVerify, AChangedByteNamesItsLine) {
+    if (!program_calls_seen())
+        GTEST_SKIP() << "the program runs the assembler through the system's sh, which a "
+                        "Windows program under wine does not find";
     const std::string path = scratch_file("code.qm", certain_code());
     const std::string source = run_script("qm2asm pasmo " + shell_word(path)).out;
     const struct {
