@@ -88,8 +88,11 @@ TEST(Qm2asmVerify, AMissingOrFailingAssembler) {
         GTEST_SKIP() << "the program runs the assembler through the system's sh, which a "
                         "Windows program under wine does not find";
     const std::string path = scratch_file("code.qm", certain_code());
+    /* A launcher of the program (qemu) is found before PATH leaves it out. */
     const std::string missing =
-        stand_in("other", "") + "PATH=\"$folder/bin\" qm2asm pasmo --verify \"$IN\" >/dev/null" +
+        stand_in("other", "") +
+        "qm2asm_command[0]=$(command -v \"${qm2asm_command[0]}\")\n"
+        "PATH=\"$folder/bin\" qm2asm pasmo --verify \"$IN\" >/dev/null" +
         STATUS_AND_LEFT + "\nPATH=\"$folder/bin\" /bin/sh -c 'pasmo \"$1\" \"$2\"' sh a b 2>&1";
     run_result r = run_on(path, missing);
     const std::string said = r.out.substr(r.out.find('\n') + 1);
