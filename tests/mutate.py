@@ -288,7 +288,8 @@ def copy_tree(work):
                            check=True, stdout=subprocess.PIPE).stdout.decode().split("\0")
     for name in filter(None, files):
         source = os.path.join(ROOT, name)
-        if not os.path.isfile(source) or name.startswith("web/"):
+        # The page's sources are copied too: the tests hold its texts to the target table.
+        if not os.path.isfile(source):
             continue
         target = os.path.join(work, name)
         os.makedirs(os.path.dirname(target), exist_ok=True)
