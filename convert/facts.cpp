@@ -61,17 +61,6 @@ std::vector<bool> included_files(const std::vector<run_file> &files, const finde
     return included;
 }
 
-std::string stored_name(const source_image &image, unsigned index) {
-    std::string name;
-    for (std::size_t k = 0; k < SYMBOL_NAME_SIZE; ++k) {
-        const unsigned c = symbol_char(image, index, k);
-        if (c == 0)
-            break;
-        name += static_cast<char>(c);
-    }
-    return name;
-}
-
 /* The file's symbols as the run's, by index: the run's symbols meet by name. */
 std::vector<symbol_fact> symbols_in_run(const assembly &a, const source_image &image) {
     std::unordered_map<std::string, const assembled_symbol *> by_name;

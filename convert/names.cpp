@@ -8,13 +8,6 @@
 
 namespace {
 
-std::string stored_name(const source_image &image, unsigned index) {
-    std::string name;
-    for (std::size_t k = 0; k < SYMBOL_NAME_SIZE && symbol_char(image, index, k) != 0; ++k)
-        name += static_cast<char>(symbol_char(image, index, k));
-    return name;
-}
-
 bool can_name(const target &t, const std::string &name) {
     if (name.empty() || std::strchr(t.name_first, name[0]) == nullptr)
         return false;

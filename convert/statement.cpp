@@ -9,17 +9,8 @@
 
 namespace {
 
-/*
- * Keeps a copy of the token, field by field: a token just read is written
- * so, and a copy of the whole in wider moves would wait for those writes.
- */
 void push(token_run &run, const token &k) {
-    token &copy = run.tokens[run.count++];
-    copy.kind = k.kind;
-    copy.code = k.code;
-    copy.value = k.value;
-    copy.text = k.text;
-    copy.text_end = k.text_end;
+    copy_token(run.tokens[run.count++], k);
 }
 
 /* A string of one character and its closing quote holds the character's code as its value. */

@@ -2,6 +2,7 @@
 #define QM2TXT_FORMAT_IMAGE_H
 
 #include <cstddef>
+#include <string>
 
 #include "format/stream.h"
 #include "format/tokens.h"
@@ -69,5 +70,8 @@ inline unsigned symbol_char(const source_image &image, unsigned index, std::size
 }
 
 void write_symbol_name(const source_image &image, unsigned index, sink to);
+
+/* The name of symbol `index` as the table stores it, for the programs that compare names. */
+std::string stored_name(const source_image &image, unsigned index);
 
 #endif

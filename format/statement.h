@@ -33,6 +33,18 @@ struct token {
     std::size_t text_end;
 };
 
+/*
+ * Copies a token field by field: a token just read is written so, and a copy
+ * of the whole in wider moves would wait for those writes.
+ */
+inline void copy_token(token &to, const token &k) {
+    to.kind = k.kind;
+    to.code = k.code;
+    to.value = k.value;
+    to.text = k.text;
+    to.text_end = k.text_end;
+}
+
 /* The read position in one record, and whether its mnemonic is still to come. */
 struct record_reader {
     const source_image &image;

@@ -13,6 +13,13 @@ bool image_of(const unsigned char *file, std::size_t size, source_image *image) 
     return true;
 }
 
+std::string stored_name(const source_image &image, unsigned index) {
+    std::string name;
+    for (std::size_t k = 0; k < SYMBOL_NAME_SIZE && symbol_char(image, index, k) != 0; ++k)
+        name += static_cast<char>(symbol_char(image, index, k));
+    return name;
+}
+
 void write_symbol_name(const source_image &image, unsigned index, sink to) {
     for (std::size_t k = 0; k < SYMBOL_NAME_SIZE; ++k) {
         unsigned c = symbol_char(image, index, k);

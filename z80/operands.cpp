@@ -6,17 +6,8 @@ char char_of(const token &k) {
     return k.kind == token_kind::operator_char ? operator_char(k.code) : 0;
 }
 
-/*
- * Keeps a copy of the token, field by field: a token just read is written
- * so, and a copy of the whole in wider moves would wait for those writes.
- */
 void keep(record_list<token> &tokens, const token &k) {
-    token &copy = tokens.items[tokens.count++];
-    copy.kind = k.kind;
-    copy.code = k.code;
-    copy.value = k.value;
-    copy.text = k.text;
-    copy.text_end = k.text_end;
+    copy_token(tokens.items[tokens.count++], k);
 }
 
 /* The operand that ends before token `end`, from token `from`. */

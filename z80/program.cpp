@@ -8,17 +8,6 @@ namespace {
 
 constexpr std::size_t KIND_COUNT = static_cast<std::size_t>(operand_kind::value) + 1;
 
-std::string stored_name(const source_image &image, unsigned index) {
-    std::string name;
-    for (std::size_t k = 0; k < SYMBOL_NAME_SIZE; ++k) {
-        unsigned c = symbol_char(image, index, k);
-        if (c == 0)
-            break;
-        name += static_cast<char>(c);
-    }
-    return name;
-}
-
 std::size_t symbol_of_name(run &r, const std::string &name) {
     auto taken = r.ids.emplace(name, r.symbols.size());
     if (taken.second) {
