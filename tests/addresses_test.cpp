@@ -101,6 +101,14 @@ TEST(Addresses, WhatEachTargetGetsWhereTheRunsAddressesDecide) {
         .symbol("L1")
         .symbol("L2")
         .symbol("SZ");
+    /* LA: DS LB-LA before LB: any size is its own solution, so it has no one value. */
+    source_file no_one_size;
+    no_one_size.line({mn::ORG, hex(0x8000)})
+        .label(0, {mn::DS, sym(1), MINUS, sym(0)})
+        .label(1, {mn::NOP})
+        .end_of_lines()
+        .symbol("LA")
+        .symbol("LB");
     source_file gap;
     gap.line({mn::ORG, hex(0x8000)})
         .line({mn::NOP})
@@ -145,6 +153,14 @@ TEST(Addresses, WhatEachTargetGetsWhereTheRunsAddressesDecide) {
          {{"pasmo", "\tORG\t$8000\nSZ:\tEQU\t1\t; L2-L1\n\tDS\tSZ\nL1:\tNOP\t\nL2:\tNOP\t\n", ""},
           {"z80asm", "\tORG\t$8000\nSZ:\tEQU\t1\t; L2-L1\n\tDS\tSZ\nL1:\tNOP\t\nL2:\tNOP\t\n", ""},
           {"gnu-as", "\tORG\t$8000\nSZ:\tEQU\tL2-L1\n\tDS\tSZ\nL1:\tNOP\t\nL2:\tNOP\t\n", ""}}},
+        {"DS with no one size",
+         {no_one_size.file()},
+         {{"pasmo", "\tORG\t$8000\nLA:\t.error\t; DS\tLB-LA\nLB:\tNOP\t\n",
+           "MAIN.asm:2: error: the size of DS rests on the addresses of labels after it, which "
+           "pasmo needs known where the line stands\n"},
+          {"z80asm", "\tORG\t$8000\nLA:\t.error\t; DS\tLB-LA\nLB:\tNOP\t\n",
+           "MAIN.asm:2: error: the size of DS rests on the addresses of labels after it, which "
+           "z80asm needs known where the line stands\n"}}},
         {"ORG forward after code",
          {gap.file()},
          {{"pasmo", "\tORG\t$8000\n\tNOP\t\n\tORG\t$+4\n\tNOP\t\n", ""},
