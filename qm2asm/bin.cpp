@@ -49,9 +49,11 @@ std::vector<code_line> warnings_of(const loaded_file &file, std::size_t index,
                                    const include_names *includes) {
     std::vector<code_line> first;
     std::map<std::size_t, std::size_t> warned_by;
+    /* The file assembled alone, once for the three conversions. */
+    const run_facts alone = facts_of_held({held_file{file.bytes, file.size, ""}}, nullptr)[0];
     for (const target &t : targets()) {
         std::set<std::size_t> lines;
-        for (code_line &l : conversion_lines(file, index, t, includes))
+        for (code_line &l : conversion_lines(file, index, t, includes, nullptr, &alone))
             if (l.kind == diagnostic_kind::warning) {
                 lines.insert(l.line);
                 if (&t == &targets().front())
@@ -185,14 +187,15 @@ std::vector<run_program> programs_of(const batch &b, const run_of_files &r) {
 }
 
 std::vector<code_line> conversion_lines(const loaded_file &file, std::size_t index, const target &t,
-                                        const include_names *includes, std::FILE *out) {
+                                        const include_names *includes, std::FILE *out,
+                                        const run_facts *facts) {
     static std::FILE *discarded = open_discarding();
     std::pair<std::size_t, std::vector<code_line>> kept{index, {}};
     diagnostics d{"", keep_record, &kept};
     if (out == nullptr)
         out = discarded;
     if (out != nullptr)
-        convert_file(file.bytes, file.size, t, out, d, includes);
+        convert_file(file.bytes, file.size, t, out, d, includes, facts);
     return kept.second;
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "cli/source.h"
+#include "convert/facts.h"
 #include "convert/target.h"
 #include "disk/batch.h"
 #include "qm2asm/bin_code.h"
@@ -50,10 +51,12 @@ std::vector<run_program> programs_of(const batch &b, const run_of_files &r);
 
 /*
  * What the conversion of the file, the run's files[index], for the target
- * says of its lines; its source goes to `out`, or nowhere.
+ * says of its lines; its source goes to `out`, or nowhere.  Without `facts`
+ * the conversion assembles the file alone for them.
  */
 std::vector<code_line> conversion_lines(const loaded_file &file, std::size_t index, const target &t,
-                                        const include_names *includes, std::FILE *out = nullptr);
+                                        const include_names *includes, std::FILE *out = nullptr,
+                                        const run_facts *facts = nullptr);
 
 /* qm2asm bin FILE: the code on standard output; the status. `name` names the lines. */
 int write_code_to_output(const loaded_file &file, const std::string &name);
