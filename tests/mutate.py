@@ -114,7 +114,7 @@ FAULTS = [
      "the symbol table starts at the end-of-lines byte"),
     ("format/image.h", "* SYMBOL_ENTRY_SIZE + k) & 0x7F;", "* SYMBOL_ENTRY_SIZE + k) & 0xFF;",
      "a name's high bits are kept"),
-    ("format/symbols.cpp", "k < SYMBOL_NAME_SIZE", "k <= SYMBOL_NAME_SIZE",
+    ("format/symbols.cpp", "k < SYMBOL_NAME_SIZE; ++k) {", "k <= SYMBOL_NAME_SIZE; ++k) {",
      "a name runs into the entry's value"),
     ("format/stream.h", "HEX_DIGITS[c >> 4 & 0xF]", "HEX_DIGITS[c >> 4 & 0x7]",
      "an escape's high digit is cut"),
