@@ -3,10 +3,12 @@
 with no input and their output thrown away, and prints as JSON the medians
 of their wall times (a, b) and the median of the pairs' ratios A/B: a pair
 is timed side by side, so its ratio holds on a machine whose speed drifts.
-Both run on one processor, the last that this process may use, so that
-neither is moved from one to another while it runs.
+With --one-processor both run on one processor, the last that this process
+may use, so that neither is moved from one to another while it runs; else
+both may use every processor that this process may, as qm2asm's conversion
+does.
 
-Usage: bench/pairs.py RUNS 'COMMAND A' 'COMMAND B'
+Usage: bench/pairs.py [--one-processor] RUNS 'COMMAND A' 'COMMAND B'
 """
 import json
 import os
@@ -25,9 +27,12 @@ def wall(command):
 
 
 def main():
-    runs = int(sys.argv[1])
-    a, b = (shlex.split(command) for command in sys.argv[2:4])
-    os.sched_setaffinity(0, {max(os.sched_getaffinity(0))})
+    args = sys.argv[1:]
+    if args[0] == "--one-processor":
+        args = args[1:]
+        os.sched_setaffinity(0, {max(os.sched_getaffinity(0))})
+    runs = int(args[0])
+    a, b = (shlex.split(command) for command in args[1:3])
     wall(a)
     wall(b)
     pairs = [(wall(a), wall(b)) for _ in range(runs)]

@@ -5,6 +5,7 @@
 #include "convert/line.h"
 #include "convert/line_writer.h"
 #include "convert/values.h"
+#include "convert/workers.h"
 #include "format/stream.h"
 
 namespace {
@@ -12,20 +13,74 @@ namespace {
 /* Lines are written in blocks of about this many bytes, their records handed over once written. */
 constexpr std::size_t BLOCK_SIZE = 32768;
 
-/* What the walk over a file's records carries from one record to the next. */
+/*
+ * A worker converts a piece of this many records at a time, each line alone,
+ * and a few pieces per worker wait to be written.
+ */
+constexpr std::size_t PIECE_RECORDS = 2048;
+constexpr std::size_t PIECES_AHEAD_PER_WORKER = 4;
+
+/* Where a line of a piece ends, in its text and among its messages. */
+struct line_end {
+    std::size_t text;
+    std::size_t messages;
+};
+
+/* The lines of a piece, converted. */
+struct piece {
+    line_text text;
+    line_messages messages;
+    std::vector<line_end> ends;
+};
+
+/* A file's conversion: its pieces, each worker's buffers, and the block being written. */
 struct conversion {
     const source_image &image;
     const target &t;
     const file_symbols &symbols;
     std::FILE *out;
     diagnostics &d;
-    line_scratch &scratch;
+    /* The first record of each piece. */
+    std::vector<std::size_t> starts;
+    std::vector<std::unique_ptr<line_scratch>> scratch;
+    std::vector<piece> pieces;
     line_text text;
     line_messages messages;
     std::vector<diagnostic> records;
-    std::size_t number;
     bool named;
 };
+
+std::vector<std::size_t> piece_starts(const source_image &image) {
+    std::vector<std::size_t> starts;
+    std::size_t count = 0;
+    walk_records(image, [&](std::size_t p) {
+        if (count++ % PIECE_RECORDS == 0)
+            starts.push_back(p);
+        return true;
+    });
+    return starts;
+}
+
+/* Converts the records of piece i, the file's lines from i * PIECE_RECORDS + 1 on. */
+void convert_piece(void *context, std::size_t i, std::size_t worker) {
+    conversion &c = *static_cast<conversion *>(context);
+    piece &to = c.pieces[i % c.pieces.size()];
+    to.text.size = 0;
+    to.messages.text.size = 0;
+    to.messages.records.clear();
+    to.ends.clear();
+    std::size_t p = c.starts[i];
+    std::size_t number = i * PIECE_RECORDS;
+    for (std::size_t n = 0;
+         n < PIECE_RECORDS && p < c.image.length && byte_at(c.image, p) != END_OF_LINES;
+         ++n, p += record_size(byte_at(c.image, p))) {
+        const std::size_t first = to.messages.records.size();
+        line l{c.image, c.t, to.messages, *c.scratch[worker], c.symbols, p, ++number, first, 0};
+        append_line(l, to.text);
+        to.text += '\n';
+        to.ends.push_back(line_end{to.text.size, to.messages.records.size()});
+    }
+}
 
 /* Writes the block of lines, then hands over what is said of them; false if either failed. */
 bool write_block(conversion &c) {
@@ -35,19 +90,41 @@ bool write_block(conversion &c) {
     return !output_failed(c.out) && hand_over(c.messages, c.d, c.records);
 }
 
-/* Converts the record at p, the next line, and writes the lines once a block is full; false if a
- * write failed. */
-bool convert_record(conversion &c, std::size_t p) {
-    const std::size_t first = c.messages.records.size();
-    line l{c.image, c.t, c.messages, c.scratch, c.symbols, p, ++c.number, first, 0};
-    append_line(l, c.text);
-    c.text += '\n';
-    if (c.messages.records.size() != first) {
-        ++c.d.lines_named;
-        c.d.lines_with_errors += holds_error(c.messages, first);
-        c.named = true;
+/* Counts the line whose messages are from `first` to `last`, and keeps them for its block. */
+void take_messages(conversion &c, const line_messages &from, std::size_t first, std::size_t last) {
+    if (first == last)
+        return;
+    ++c.d.lines_named;
+    c.named = true;
+    bool error = false;
+    for (std::size_t k = first; k < last; ++k) {
+        const message_record &r = from.records[k];
+        error = error || r.kind == diagnostic_kind::error;
+        const std::size_t at = c.messages.text.size;
+        c.messages.text += text_of(from, r);
+        c.messages.records.push_back(message_record{r.line, r.kind, at, c.messages.text.size});
     }
-    return c.text.size < BLOCK_SIZE || write_block(c);
+    c.d.lines_with_errors += error;
+}
+
+/* Puts piece i's lines into the blocks, writing each once it is full; false if a write failed. */
+bool write_piece(void *context, std::size_t i) {
+    conversion &c = *static_cast<conversion *>(context);
+    const piece &from = c.pieces[i % c.pieces.size()];
+    std::size_t text_from = 0;
+    std::size_t messages_from = 0;
+    for (const line_end &e : from.ends) {
+        take_messages(c, from.messages, messages_from, e.messages);
+        messages_from = e.messages;
+        if (c.text.size + (e.text - text_from) < BLOCK_SIZE)
+            continue;
+        c.text += std::string_view(from.text.bytes.data() + text_from, e.text - text_from);
+        text_from = e.text;
+        if (!write_block(c))
+            return false;
+    }
+    c.text += std::string_view(from.text.bytes.data() + text_from, from.text.size - text_from);
+    return true;
 }
 
 } // namespace
@@ -76,16 +153,22 @@ convert_status convert_file(const unsigned char *file, std::size_t size, const t
     source_image image{};
     if (!image_of(file, size, &image))
         return convert_status::not_qelmar2;
-    const std::unique_ptr<line_scratch> scratch = std::make_unique<line_scratch>();
+    std::vector<std::unique_ptr<line_scratch>> scratch;
+    scratch.push_back(std::make_unique<line_scratch>());
     /* A file converted alone is a run of its own. */
     run_facts own;
     if (facts == nullptr)
         own = std::move(facts_of_files({run_file{"", image}}, nullptr)[0]);
-    file_symbols symbols = symbols_of(image, t, *scratch, facts != nullptr ? *facts : own);
+    file_symbols symbols = symbols_of(image, t, *scratch[0], facts != nullptr ? *facts : own);
     symbols.includes = includes;
-    conversion c{image, t, symbols, out, d, *scratch, {}, {}, {}, 0, false};
-    bool written = true;
-    walk_records(image, [&](std::size_t p) { return written = convert_record(c, p); });
+    conversion c{image, t,  symbols, out, d,    piece_starts(image), std::move(scratch),
+                 {},    {}, {},      {},  false};
+    const std::size_t workers = workers_for(c.starts.size());
+    while (c.scratch.size() < workers)
+        c.scratch.push_back(std::make_unique<line_scratch>());
+    c.pieces.resize(workers * PIECES_AHEAD_PER_WORKER);
+    const bool written =
+        do_in_order(c.starts.size(), c.pieces.size(), ordered_work{convert_piece, write_piece, &c});
     if (!(written && write_block(c)) || std::fflush(out) != 0)
         return convert_status::output_failed;
     return c.named ? convert_status::named : convert_status::certain;

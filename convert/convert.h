@@ -58,22 +58,6 @@ struct file_symbols {
     symbol_values exact = {};
     std::vector<symbol_label> labels = {};
     const include_names *includes = nullptr;
-    /*
-     * Each symbol's name as written for the target, by index, worked out at
-     * its first use: a file names the same symbols on many lines.  A name is
-     * 14 characters at most ("QM" and six bytes in hex), so that the table
-     * stays small.  What is said of a symbol's name is kept apart, for the
-     * few of which something is said.  The table is filled as the lines are
-     * converted, so one file_symbols serves one target, as symbols_of makes
-     * it for one.
-     */
-    struct written_name {
-        unsigned char length; /* 0 until the name is worked out */
-        bool has_messages;
-        char text[14];
-    };
-    mutable std::vector<written_name> written = {};
-    mutable std::unordered_map<unsigned, std::vector<finding>> messages_of_name = {};
 };
 
 /*

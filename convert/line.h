@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstddef>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "convert/convert.h"
@@ -83,6 +84,24 @@ using term_chain = std::vector<const expr_node *>;
 using operand_list = std::vector<token_span>;
 
 /*
+ * Each symbol's name as written for the target, by index, worked out at its
+ * first use: a file names the same symbols on many lines.  A name is 14
+ * characters at most ("QM" and six bytes in hex), so that the table stays
+ * small.  What is said of a symbol's name is kept apart, for the few of
+ * which something is said.  The table is filled as the lines are converted,
+ * for the target of the lines it was filled for.
+ */
+struct written_names {
+    struct name {
+        unsigned char length; /* 0 until the name is worked out */
+        bool has_messages;
+        char text[14];
+    };
+    std::vector<name> names;
+    std::unordered_map<unsigned, std::vector<finding>> messages;
+};
+
+/*
  * The buffers that a conversion reuses from line to line, so that a line
  * allocates nothing once the first lines have grown them.  One conversion
  * owns them and hands them down with each line; each is used by one step of
@@ -101,6 +120,7 @@ struct line_scratch {
     line_text error_comment;
     /* The operands that a value was written for, which the line's comment keeps. */
     line_text meant;
+    written_names names;
 };
 
 /* The record being converted. */

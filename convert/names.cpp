@@ -82,11 +82,11 @@ std::string written_symbol_name(line &l, unsigned index) {
 }
 
 /* The longest name written is a renamed one: "QM" and each byte of the stored name in hex. */
-static_assert(2 + 2 * SYMBOL_NAME_SIZE <= sizeof file_symbols::written_name{}.text,
+static_assert(2 + 2 * SYMBOL_NAME_SIZE <= sizeof written_names::name{}.text,
               "every written name fits the table");
 
 /* Works out the symbol's written name into the table, and keeps what is said of it apart. */
-void fill_written_name(line &l, unsigned index, file_symbols::written_name &w) {
+void fill_written_name(line &l, unsigned index, written_names::name &w) {
     line_messages messages;
     line alone{l.image, l.t, messages, l.scratch, l.symbols, l.at, l.number, 0, l.mnemonic};
     const std::string text = written_symbol_name(alone, index);
@@ -94,7 +94,7 @@ void fill_written_name(line &l, unsigned index, file_symbols::written_name &w) {
     std::memcpy(w.text, text.data(), w.length);
     w.has_messages = !messages.records.empty();
     if (w.has_messages)
-        l.symbols.messages_of_name.emplace(index, findings_of(messages));
+        l.scratch.names.messages.emplace(index, findings_of(messages));
 }
 
 } // namespace
@@ -105,14 +105,14 @@ std::string defined_name(const source_image &image, const target &t, unsigned in
 }
 
 void append_symbol_text(line &l, unsigned index, line_text &out) {
-    std::vector<file_symbols::written_name> &written = l.symbols.written;
+    std::vector<written_names::name> &written = l.scratch.names.names;
     if (index >= written.size())
         written.resize(std::max<std::size_t>(index + 1, 2 * written.size()));
-    file_symbols::written_name &w = written[index];
+    written_names::name &w = written[index];
     if (w.length == 0)
         fill_written_name(l, index, w);
     if (w.has_messages)
-        for (const finding &f : l.symbols.messages_of_name.at(index))
+        for (const finding &f : l.scratch.names.messages.at(index))
             say(l, f.error ? diagnostic_kind::error : diagnostic_kind::warning, f.text);
     out += std::string_view(w.text, w.length);
 }

@@ -292,6 +292,11 @@ FAULTS = [
      "GNU as's JR C,(77+$) keeps its parentheses"),
     ("convert/rewrites.cpp", "(k >= -32768 && k <= 32767 && here_in_order(tree, items)))",
      "(k >= -32768 && k <= 32767))", "GNU as's 52-(x-$) is not written as $ plus its value"),
+    ("convert/convert.cpp", "std::size_t number = i * PIECE_RECORDS;", "std::size_t number = i;",
+     "the lines of a piece after the first are numbered from the piece"),
+    ("convert/convert.cpp", "    c.text += std::string_view(from.text.bytes.data() + text_from, from.text.size - text_from);\n",
+     "",
+     "a piece's lines after its last full block are lost"),
     ("convert/line_writer.cpp", "const bool cut_short = r.end > l.image.length;",
      "const bool cut_short = false;", "a record cut short by the file's end is not named"),
 ]

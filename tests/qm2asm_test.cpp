@@ -209,4 +209,58 @@ TEST(Qm2asm, FullDiskIsNotSuccess) {
     EXPECT_EQ(r.status, 1);
 }
 
+/* A name of four letters for each symbol index below 26 * 26 * 26. */
+std::string letters_name(unsigned i) {
+    return {'L', static_cast<char>('A' + i / 676), static_cast<char>('A' + i / 26 % 26),
+            static_cast<char>('A' + i % 26)};
+}
+
+/*
+ * A file of many thousand lines is converted in pieces on the processors
+ * that the program may use: its source and what is said of it are the same,
+ * line for line and in the same order, where it may use one processor only.
+ * The last line defines the first line's label again.
+ */
+TEST(Qm2asm, ALargeFileIsTheSameOnOneProcessorAndOnMany) {
+    constexpr unsigned REPEATS = 2500;
+    source_file f;
+    std::string out;
+    std::string said;
+    for (unsigned i = 0; i < REPEATS; ++i) {
+        f.label(i, {mn::RET})
+            .line({mn::DW, dec(2), PLUS, dec(3), TIMES, dec(4)})
+            .line({mn::LD, op::A, COMMA, dec(300)})
+            .line({mn::JP, sym(i)});
+        const std::string name = letters_name(i);
+        out += name + ":\tRET\t\n\tDW\t2+3*4\n\t.error\t; LD\tA,300\n\tJP\t" + name + "\n";
+        said += ":" + std::to_string(4 * i + 2) +
+                ": warning: gnu-as reads 2+3*4 as 2+(3*4) = 14; from left to right it is "
+                "(2+3)*4 = 20\n:" +
+                std::to_string(4 * i + 3) +
+                ": error: 300 does not fit in a byte: write a value from -128 to 255\n";
+    }
+    f.label(0, {mn::NOP}).end_of_lines();
+    out += ".error\t; LAAA:\tNOP\t\n";
+    said += ":" + std::to_string(4 * REPEATS + 1) +
+            ": error: the label LAAA is defined again: line 1 defined it first\n";
+    for (unsigned i = 0; i < REPEATS; ++i)
+        f.symbol(letters_name(i));
+    const std::string path = scratch_file("large.qm", f.file());
+    std::string expected_said;
+    for (std::size_t at = 0, next; at < said.size(); at = next + 1) {
+        next = said.find('\n', at);
+        expected_said += path + said.substr(at, next - at + 1);
+    }
+    std::vector<std::string> commands = {R"(qm2asm gnu-as "$IN")"};
+    if (machine_has("taskset -c 0 true"))
+        commands.push_back(R"(taskset -c 0 "${qm2asm_command[@]}" gnu-as "$IN")");
+    for (const std::string &command : commands) {
+        SCOPED_TRACE(command);
+        run_result r = run_on(path, command);
+        EXPECT_TRUE(same_text(r.out, out));
+        EXPECT_TRUE(same_text(r.err, expected_said));
+        EXPECT_EQ(r.status, 2);
+    }
+}
+
 } // namespace
