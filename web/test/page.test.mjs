@@ -4,12 +4,12 @@
 // files, and no request beyond the page itself.
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync, renameSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, readFileSync, readdirSync, renameSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { basename, dirname, join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
-import { BROWSERS, installed } from './browsers.mjs';
+import { BROWSERS, choose, downloaded, drop, installed } from './browsers.mjs';
 import {
     assemblers, byteFixtures, codeForm, diskFiles, forms, generated, includer, native, nativeListing, nativeQm2asm, nativeRun, page, requireTool, root, scratch, sh,
     texts, writeAll,
@@ -46,47 +46,6 @@ after(() => {
 
 const listingName = (path) => basename(path).replace(/\.[^.]*$/, '') + '.asm';
 const refused = (path) => readFileSync(path)[0] !== 0xfd;
-
-async function waitFor(check, what, ms = 20000) {
-    for (const end = Date.now() + ms; Date.now() < end; await new Promise((r) => setTimeout(r, 50))) {
-        const value = check();
-        if (value) return value;
-    }
-    throw new Error(`timed out waiting for ${what}`);
-}
-
-/* A downloaded file, once the browser has finished writing it. */
-async function downloaded(dir, name) {
-    const path = join(dir, name);
-    await waitFor(() => existsSync(path) && !readdirSync(dir).some((f) => /\.(crdownload|part)$/.test(f)), name);
-    let size = -1;
-    await waitFor(() => {
-        const now = statSync(path).size;
-        const stable = now === size;
-        size = now;
-        return stable;
-    }, `${name} to be complete`);
-    const bytes = readFileSync(path);
-    rmSync(path);
-    return bytes;
-}
-
-async function choose(tab, paths) {
-    const input = await tab.$('#files');
-    await input.uploadFile(...paths);
-}
-
-/* A drop of the files on the page, as the browser would deliver it. */
-async function drop(tab, paths) {
-    const dropped = paths.map((p) => ({ name: basename(p), base64: readFileSync(p).toString('base64') }));
-    await tab.evaluate((dropped) => {
-        const transfer = new DataTransfer();
-        for (const { name, base64 } of dropped) {
-            transfer.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], name));
-        }
-        document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-    }, dropped);
-}
 
 /* Lists the files through the page and checks what it shows and every download. */
 async function listAndCheck(tab, paths, give, downloads) {
