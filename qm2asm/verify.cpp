@@ -176,7 +176,7 @@ int verify_output(const target &t, const loaded_file &file, const std::string &n
     std::FILE *out = std::fopen((c.scratch + "/" + source).c_str(), "wb");
     std::vector<file_said> said;
     if (out != nullptr) {
-        said.push_back(said_of(conversion_lines(file, 0, t, nullptr, out)));
+        said.push_back(said_of(conversion_lines(bytes_of(file), 0, t, nullptr, out)));
         if (std::fclose(out) != 0)
             out = nullptr;
     }
@@ -187,7 +187,7 @@ int verify_output(const target &t, const loaded_file &file, const std::string &n
         return finish(c, status);
     }
     const batch b = name_batch("", {name});
-    const run_of_files r = single_run(file, name);
+    const run_of_files r = single_run(bytes_of(file), name);
     for (const run_program &p : programs_of(b, r))
         verify_program(c, p, c.scratch, source, said, {name});
     return finish(c, status);
@@ -203,9 +203,9 @@ int verify_folder(const target &t, const batch &b, const std::vector<loaded_file
     for (std::size_t i = 0; i < b.files.size(); ++i) {
         names.push_back(written_path(b, b.files[i]));
         if (!b.files[i].refused && !b.files[i].skipped)
-            said[i] = said_of(conversion_lines(files[i], i, t, &includes));
+            said[i] = said_of(conversion_lines(bytes_of(files[i]), i, t, &includes, discarded()));
     }
-    const run_of_files r = folder_run(b, files, includes);
+    const run_of_files r = folder_run(b, bytes_of(files), includes);
     for (const run_program &p : programs_of(b, r))
         if (!b.files[p.file].refused)
             verify_program(c, p, b.folder, b.files[p.file].written, said, names);

@@ -93,9 +93,11 @@ TEST(Texts, EveryListOfAssemblersIsTheTargetTable) {
     forms.push_back(CODE_FORM.name);
     EXPECT_EQ(split(found("qm2asm.1", R"("usage: qm2asm ([^ ]*) \[\\-\\-verify\] \[file \|)"), "|"),
               forms);
+    /* The package writes the code form too. */
     std::vector<std::string> quoted;
     for (const std::string &name : target_names())
         quoted.push_back("'" + name + "'");
+    quoted.push_back("'" + std::string(CODE_FORM.name) + "'");
     EXPECT_EQ(split(found("web/npm/index.d.ts", R"(assembler: ([^;]*);)"), " | "), quoted);
     EXPECT_EQ(split(found(".ci/install-tools", R"(for tool in ([^;]*); do)"), " "),
               programs_and_packages());

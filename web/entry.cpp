@@ -22,8 +22,9 @@
 #include "disk/batch.h"
 #include "listing/listing.h"
 #include "messages/messages.h"
+#include "web/entry.h"
 
-namespace {
+namespace entry {
 
 /*
  * What a stream wrote, in memory.  The C library's own memory stream cannot
@@ -170,10 +171,7 @@ diagnostic advised(const diagnostic &d, const std::string &advice, std::string &
     return diagnostic{d.file, d.line, d.kind, reworded};
 }
 
-/*
- * The receiver of the records: their text to the second output, their places
- * to named_records; `receiver` is the advice of an INCLUDE outside the run.
- */
+/* Their text to the second output, their places to named_records. */
 bool keep_records(void *receiver, const diagnostic *records, std::size_t count) {
     const std::string &advice = *static_cast<const std::string *>(receiver);
     std::string reworded;
@@ -212,7 +210,6 @@ char listing_buffer[64 * 1024];
 /* The lines of the last conversion that are errors, which decide its status as in qm2asm. */
 std::size_t error_lines;
 
-/* The advice of a run's INCLUDE outside it, in the front end's words; the program's when empty. */
 std::string run_advice;
 const std::string no_advice;
 
@@ -251,15 +248,11 @@ std::vector<std::string> run_inputs;
 bool run_planned;
 bool run_settled;
 std::string run_text;
-/*
- * The bytes of each tokenised file of the run, kept as it is checked, so
- * that the whole run is assembled before its first file is converted.
- */
+/* The whole run is assembled before its first file is converted. */
 std::vector<std::vector<unsigned char>> run_bytes;
 std::vector<run_facts> facts_of_run;
 bool run_assembled;
 
-/* The run, its files named once all have been added. */
 batch &planned_run() {
     if (!run_planned) {
         run = name_batch(run.folder, run_inputs);
@@ -269,7 +262,6 @@ batch &planned_run() {
     return run;
 }
 
-/* The run once its files have been read: those converted whose names meet are refused. */
 batch &settled_run() {
     batch &b = planned_run();
     if (!run_settled) {
@@ -302,13 +294,14 @@ batch_file *batch_file_at(int i) {
     return i >= 0 && static_cast<std::size_t>(i) < b.files.size() ? &b.files[i] : nullptr;
 }
 
-/* A text for JavaScript to read, held until the next one. */
 const char *kept(const std::string &text) {
     run_text = text;
     return run_text.c_str();
 }
 
-} // namespace
+} // namespace entry
+
+using namespace entry;
 
 extern "C" {
 

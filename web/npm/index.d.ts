@@ -23,7 +23,7 @@ export interface NamedLine {
 export interface Conversion {
     /** 0 every line certain or only warned of, 2 some lines are errors (written as .error), 1 refused or failed. */
     status: 0 | 1 | 2;
-    /** The source for the assembler. */
+    /** The source for the assembler; for 'bin', the code, empty where a line is an error. */
     source: Uint8Array;
     /** '' unless the status is 1. */
     message: string;
@@ -34,7 +34,8 @@ export interface Conversion {
 }
 
 export interface ConvertOptions {
-    assembler: 'pasmo' | 'z80asm' | 'gnu-as';
+    /** An assembler, or 'bin' for the code itself, as qm2asm bin writes it. */
+    assembler: 'pasmo' | 'z80asm' | 'gnu-as' | 'bin';
     /** The FILE of the named lines; '<stdin>' unless given. */
     fileName?: string;
 }
@@ -49,17 +50,27 @@ export interface RunFile {
 export interface RunConversion {
     /** The name as given. */
     name: string | Uint8Array;
-    /** The name that its source is written under, NAME.asm, as qm2asm -d names it. */
+    /**
+     * The name that its source is written under, NAME.asm, as qm2asm -d names it; for 'bin', the
+     * name of a program's code, NAME.bin, and '' for a file of the run whose code is not written
+     * (a file refused or skipped keeps the NAME.asm that its refusal names).
+     */
     written: string;
-    /** 0 every line certain, 2 some lines named, 1 refused or skipped. */
+    /**
+     * 0 every line certain or only warned of, 2 some lines are errors (for 'bin', or a program
+     * that its errors leave without code), 1 refused or skipped.
+     */
     status: 0 | 1 | 2;
-    /** The source for the assembler; empty when refused or skipped. */
+    /** The source for the assembler, or for 'bin' the program's code; empty when refused or skipped. */
     source: Uint8Array;
     /** '' unless the status is 1: "not a qelmar2 file" when skipped, else why it was refused. */
     message: string;
     /** Not a qelmar2 file: left out, as qm2asm -d skips it, without changing the run's status. */
     skipped: boolean;
-    /** The named lines as qm2asm -d writes them on standard error, FOLDER/NAME.asm:LINE: message each. */
+    /**
+     * The named lines as qm2asm -d writes them on standard error, FOLDER/NAME.asm:LINE: message each;
+     * for 'bin', the file's name as given in place of FOLDER/NAME.asm.
+     */
     named: string;
     /** The same as records, made when first read. */
     lines: NamedLine[];
@@ -77,7 +88,8 @@ export interface RunResult {
 }
 
 export interface RunOptions {
-    assembler: 'pasmo' | 'z80asm' | 'gnu-as';
+    /** An assembler, or 'bin' for the code of the run's programs, as qm2asm bin -d writes it. */
+    assembler: 'pasmo' | 'z80asm' | 'gnu-as' | 'bin';
     /** The folder that the summary and the named lines name, as qm2asm -d DIR; '.' unless given. Nothing is written. */
     folder?: string;
 }
@@ -112,7 +124,7 @@ export interface Messages {
 /** Lists a file's bytes; anything but a Uint8Array (a Buffer is one) or an ArrayBuffer throws a TypeError. */
 export function list(bytes: Uint8Array | ArrayBuffer, options?: ListOptions): Promise<Listing>;
 
-/** Converts a file's bytes to source for the assembler; the same types as list(). */
+/** Converts a file's bytes to source for the assembler, or to code; the same types as list(). */
 export function convert(bytes: Uint8Array | ArrayBuffer, options: ConvertOptions): Promise<Conversion>;
 
 /**
@@ -122,7 +134,7 @@ export function convert(bytes: Uint8Array | ArrayBuffer, options: ConvertOptions
  */
 export function convertAll(files: RunFile[], options: RunOptions): Promise<RunResult>;
 
-/** Whether convert() writes for the assembler of that name. */
+/** Whether convert() writes for the assembler of that name, or 'bin'. */
 export function assemblerKnown(assembler: string): Promise<boolean>;
 
 export function messages(): Promise<Messages>;

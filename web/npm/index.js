@@ -39,9 +39,11 @@ async function list(bytes, options = {}) {
  * convert(bytes, { assembler, fileName }) resolves to { status, source,
  * message, named, lines }: qm2asm's exit status (0 every line certain or only
  * warned of, 2 some lines are errors, 1 refused), the source's bytes for the assembler ('pasmo',
- * 'z80asm' or 'gnu-as'), the message when refused, the named lines as qm2asm
- * writes them on standard error (FILE is `fileName`, '<stdin>' unless given),
- * and the same as [{ line, message }], made when `lines` is first read.
+ * 'z80asm' or 'gnu-as'), or for 'bin' the code as qm2asm bin writes it
+ * (empty where a line is an error), the message when refused, the named
+ * lines as qm2asm writes them on standard error (FILE is `fileName`,
+ * '<stdin>' unless given), and the same as [{ line, message }], made when
+ * `lines` is first read.
  */
 async function convert(bytes, options = {}) {
     const file = bytesOf(bytes, 'convert');
@@ -69,7 +71,12 @@ function nameOf(name, i) {
  * status (0, 2, or 1 refused or skipped), its source's bytes, the message
  * that refused or skipped it, and what was said of its lines as qm2asm
  * writes it (FILE is FOLDER/NAME.asm) and as [{ line, message }].  FOLDER is
- * '.' unless given; the files are written nowhere.
+ * '.' unless given; the files are written nowhere.  For 'bin', as qm2asm bin
+ * -d: `written` is the name of a program's code (NAME.bin), '' for a file
+ * of the run whose code is not written (a file refused or skipped keeps the
+ * NAME.asm that its refusal names), `source` the code, the status 2 for a file
+ * with an error or a program that its errors leave without code, and the
+ * lines are named in the file as given.
  */
 async function convertAll(files, options = {}) {
     if (!Array.isArray(files)) throw new TypeError('qm2txt: convertAll() needs an array of { name, bytes }');
@@ -82,8 +89,9 @@ async function convertAll(files, options = {}) {
     const decoder = new TextDecoder();
     const run = convertRun(module, inputs, assembler, { folder, advice: PACKAGE_ADVICE }, (i, r) => {
         const said = r.index;
+        const written = !r.code ? r.written : r.code.whole ? r.code.name : '';
         const result = {
-            name: files[i].name, written: r.written, status: r.status, source: r.source, message: r.message, skipped: r.skipped,
+            name: files[i].name, written, status: r.status, source: r.source, message: r.message, skipped: r.skipped,
             named: said ? decoder.decode(said.said) : '',
         };
         results.push(withRecords(result, () => (said ? recordsOf(said) : [])));

@@ -50,6 +50,18 @@
         return assemblers;
     }
 
+    /* The form that writes the code itself, as qm2asm bin: { name, title }. */
+    function codeFormOf(module) {
+        return { name: textAt(module, module._qm2txt_code_form(0)), title: textAt(module, module._qm2txt_code_form(1)) };
+    }
+
+    const isCodeForm = (module, name) => name === codeFormOf(module).name;
+
+    /* The forms of qm2asm's usage line, in its order: the assemblers, then the code form, marked `code`. */
+    function formsOf(module) {
+        return [...assemblersOf(module), { ...codeFormOf(module), code: true }];
+    }
+
     /* The core's list_status and convert_status numbers, by the names that the core gives them. */
     const statuses = new WeakMap();
     function statusesOf(module) {
@@ -136,8 +148,9 @@
         return { status: 1, listing, message: textAt(module, module._qm2txt_status_message(status)), lines, cut };
     }
 
-    /* Whether the core writes for the assembler of that name. */
+    /* Whether the core writes for the assembler of that name, or writes the code for bin. */
     function knowsAssembler(module, assembler) {
+        if (isCodeForm(module, String(assembler))) return true;
         const name = textIn(module, assembler);
         const known = name !== 0 && module._qm2txt_knows_assembler(name) === 1;
         module._free(name);
@@ -214,6 +227,7 @@
         const failed = (message) => ({ status: 1, source: new Uint8Array(0), message });
         // As in the program, the assembler is looked at before the file.
         if (!knowsAssembler(module, assembler)) return failed(texts.unknownAssembler);
+        if (isCodeForm(module, assembler)) return codeOf(module, bytes, fileName);
         const input = copyIn(module, bytes);
         if (input === 0) return failed(texts.cannotReadFile);
         const names = [textIn(module, assembler), textIn(module, fileName)];
@@ -229,6 +243,32 @@
         if (status === CONVERT.notQelmar2) return failed(texts.notQelmar2File);
         if (status === CONVERT.outputFailed) return { ...failed(texts.cannotWriteOutput), source };
         return { status: errors > 0 ? 2 : 0, source, message: '', said, lineCount: lines };
+    }
+
+    /* File i's code, of the last code that the module made, copied out. */
+    function codeBytes(module, i) {
+        const at = unsigned(module._qm2txt_code_bytes(i));
+        return module.HEAPU8.slice(at, at + unsigned(module._qm2txt_code_size(i)));
+    }
+
+    /*
+     * The code of a file alone, as qm2asm bin FILE writes it, in `source`,
+     * empty where a line is an error (status 2), with what was said of its
+     * lines as converted() gives it.
+     */
+    function codeOf(module, bytes, fileName) {
+        const texts = messagesOf(module);
+        const failed = (message) => ({ status: 1, source: new Uint8Array(0), message });
+        const input = copyIn(module, bytes);
+        if (input === 0) return failed(texts.cannotReadFile);
+        const name = textIn(module, fileName);
+        const status = name === 0 ? -2 : module._qm2txt_code(input, bytes.length, name);
+        for (const at of [input, name]) module._free(at);
+        if (status === -1) return failed(texts.notQelmar2File);
+        const said = takeSaid(module, fileName);
+        module._qm2txt_release();
+        if (status === -2) return failed(texts.cannotWriteOutput);
+        return { status, source: codeBytes(module, 0), message: '', said, lineCount: 0 };
     }
 
     /* The numbers of the programs' messages, by their names as messagesOf gives them. */
@@ -321,6 +361,36 @@
                 };
                 return withRecords(result, () => recordsOf(said));
             },
+            /*
+             * The code of the run's programs, once settled, as qm2asm bin -d
+             * makes it: for each file, whether it is a program (`program`),
+             * one whose code is known (`whole`), its `code` and its first
+             * byte's address (`origin`), and the code's name (NAME.bin) and
+             * path, as text and bytes.
+             */
+            code() {
+                module._qm2txt_batch_code();
+                return files.map((file, i) => {
+                    const kind = module._qm2txt_code_kind(i);
+                    const nameBytes = bytesAt(module, module._qm2txt_batch_code_name(i));
+                    const pathBytes = bytesAt(module, module._qm2txt_batch_code_path(i));
+                    const text = (bytes) => new TextDecoder().decode(bytes);
+                    return {
+                        program: kind >= 0, whole: kind === 1, code: codeBytes(module, i), origin: module._qm2txt_code_origin(i),
+                        name: text(nameBytes), path: text(pathBytes), nameBytes, pathBytes,
+                    };
+                });
+            },
+            /* What was said of file i's lines in the code, or of every file's for -1, as takeSaid gives it. */
+            codeSaid(i) {
+                const kept = module._qm2txt_code_said(i) === 1;
+                const said = takeSaid(module, i < 0 ? '' : files[i].input);
+                module._qm2txt_release();
+                return kept ? said : null;
+            },
+            codeSummary: () => textAt(module, module._qm2txt_batch_code_summary()),
+            codeSummaryBytes: () => bytesAt(module, module._qm2txt_batch_code_summary()),
+            codeStatus: () => module._qm2txt_batch_code_status(),
             summary: () => textAt(module, module._qm2txt_batch_summary()),
             summaryBytes: () => bytesAt(module, module._qm2txt_batch_summary()),
             status: () => module._qm2txt_batch_status(),
@@ -347,6 +417,7 @@
             return !f.refusal && !run.check(i, f.bytes) && !run.files[i].refusal;
         });
         run.settle();
+        if (isCodeForm(module, assembler)) return codeRun(texts, run, skipped, each);
         run.files.forEach((file, i) => {
             const named = { written: file.written, path: file.path, writtenBytes: file.writtenBytes, pathBytes: file.pathBytes };
             const refused = (message) => each(i, { ...named, status: 1, source: new Uint8Array(0), message, skipped: skipped[i] });
@@ -358,6 +429,28 @@
             refused(texts.cannotWriteOutput);
         });
         return { summary: run.summary(), status: run.status() };
+    }
+
+    /*
+     * The run's code, as qm2asm bin -d makes it, for convertRun: each file's
+     * result has its code in `source` and as run.code() gives it (`code`),
+     * its status 2 where a line of it is an error or it is a program whose
+     * errors leave it no code, and `index`, what was
+     * said of its lines, naming the file as given.
+     */
+    function codeRun(texts, run, skipped, each) {
+        const code = run.code();
+        run.files.forEach((file, i) => {
+            const named = { written: file.written, path: file.path, writtenBytes: file.writtenBytes, pathBytes: file.pathBytes };
+            const refused = (message) => each(i, { ...named, status: 1, source: new Uint8Array(0), message, skipped: skipped[i] });
+            if (skipped[i]) return refused(texts.notQelmar2File);
+            if (file.refusal) return refused(file.refusal);
+            const said = run.codeSaid(i);
+            if (!said) return refused(texts.cannotWriteOutput);
+            const status = said.kinds.includes(1) || (code[i].program && !code[i].whole) ? 2 : 0;
+            each(i, { ...named, status, source: code[i].code, message: '', skipped: false, index: said, lineCount: 0, code: code[i] });
+        });
+        return { summary: run.codeSummary(), status: run.codeStatus() };
     }
 
     /* What qm2asm --help writes. */
@@ -390,7 +483,7 @@
     }
 
     return {
-        start, listWith, listEach, convertWith, convertBytes, withRecords, knowsAssembler, messagesOf, assemblersOf, refusal, folderRun,
+        start, listWith, listEach, convertWith, convertBytes, withRecords, knowsAssembler, messagesOf, assemblersOf, formsOf, isCodeForm, refusal, folderRun,
         convertRun, recordsOf, writtenBase, safePart, helpOf, MAX_INPUT,
     };
 });

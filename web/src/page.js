@@ -2,8 +2,9 @@
 /*
  * The page: files chosen or dropped are listed one by one in a worker as
  * stored, or written for an assembler as one run, as qm2asm -d writes them,
- * each shown with its download; the whole batch is offered as one zip, made
- * when it is asked for.
+ * each shown with its download, or as the code of its programs, as qm2asm
+ * bin -d writes it; the whole batch is offered as one zip, made when it is
+ * asked for.
  */
 
 const $ = (id) => document.getElementById(id);
@@ -64,11 +65,17 @@ function answer(data) {
     asked.resolve(data);
 }
 
-/* The menu's assembler forms, as the core lists them; a worker started again offers them once. */
-function offerAssemblers(assemblers) {
+/* The forms that write the code itself, by name. */
+const codeForms = new Set();
+
+/* The menu's forms for qm2asm, as the core lists them; a worker started again offers them once. */
+function offerAssemblers(forms) {
     const menu = $('form');
     if (menu.options.length > 1) return;
-    for (const { name, title } of assemblers) menu.append(new Option(`for ${title}`, name));
+    for (const { name, title, code } of forms) {
+        if (code) codeForms.add(name);
+        menu.append(new Option(code ? `as ${title} (qm2asm ${name})` : `for ${title}`, name));
+    }
 }
 
 function ask(message, transfer = [], progress = () => {}) {
@@ -193,11 +200,11 @@ function unreadable(file) {
 }
 
 /* A download of the bytes under the name, kept in the archive as `entry`, holding `archived`. */
-function offered(bytes, download, entry, archived = bytes) {
-    const blob = new Blob([bytes], { type: 'text/plain' });
+function offered(bytes, download, entry, archived = bytes, type = 'text/plain') {
+    const blob = new Blob([bytes], { type });
     const url = URL.createObjectURL(blob);
     shown.urls.push(url);
-    shown.listed.push({ entry, blob: archived === bytes ? blob : new Blob([archived], { type: 'text/plain' }) });
+    shown.listed.push({ entry, blob: archived === bytes ? blob : new Blob([archived], { type }) });
     return element('a', { className: 'download', href: url, download, textContent: `Download ${download}` });
 }
 
@@ -225,13 +232,36 @@ function listedSection(section, heading, file, names, result, form) {
     return section;
 }
 
+const hex = (n) => `$${n.toString(16).toUpperCase().padStart(4, '0')}`;
+
+/*
+ * A file of a run written as code: a program's code with its download, or
+ * why it has none, and what was said of the file's lines, naming the file
+ * as qm2asm bin does, with its download beside the code's, NAME.bin.txt.
+ */
+function codeSection(section, heading, result) {
+    const { named, code } = result;
+    const kinds = kindCounts(named);
+    const count = kinds.errors + kinds.warnings;
+    const what = !code.program ? 'included by another file of the run'
+        : code.whole ? `${counted(result.output.length, 'byte')} of code from ${hex(code.origin)}` : 'no code: the run has errors';
+    const note = `${what}, ${count} named` + (count === 0 ? '' : `: ${counted(kinds.errors, 'error')}, ${counted(kinds.warnings, 'warning')}`);
+    heading.append(element('span', { className: 'note', textContent: note }));
+    if (code.whole) heading.append(offered(result.output, code.name, code.name, result.output, 'application/octet-stream'));
+    if (named.lines.length > 0) {
+        heading.append(offered(named.said, `${code.name}.txt`, `${code.name}.txt`));
+        section.append(namedList(named, kinds.errors));
+    }
+    return section;
+}
+
 function showResult(file, names, result, form) {
     const heading = element('h2', {}, element('span', { className: 'name', textContent: file.name }));
     const section = element('section', { className: 'result' }, heading);
     section.dataset.file = file.name;
     section.dataset.ms = (result.ms ?? 0).toFixed(1);
     $('results').append(result.status === 1 ? refusedSection(section, heading, result)
-        : listedSection(section, heading, file, names, result, form));
+        : result.code ? codeSection(section, heading, result) : listedSection(section, heading, file, names, result, form));
 }
 
 /* A file that cannot be read, or is too large for the module, is "cannot read file", and the batch goes on. */
@@ -271,7 +301,7 @@ async function listEach(files) {
 }
 
 /* The zip of a batch in the form. */
-const archiveName = (form) => (form === 'listing' ? 'listings.zip' : `${form}-sources.zip`);
+const archiveName = (form) => (form === 'listing' ? 'listings.zip' : codeForms.has(form) ? 'code.zip' : `${form}-sources.zip`);
 
 /* A file's bytes, or the name of the message that refuses it, with the word on why it could not be read. */
 async function readOne({ file }) {

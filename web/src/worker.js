@@ -15,7 +15,7 @@ const SHOWN_BYTES = 1 << 20;
  */
 const started = qm2txtLister.start(createQm2txtModule).then((module) => {
     self.postMessage({
-        kind: 'ready', texts: qm2txtLister.messagesOf(module), assemblers: qm2txtLister.assemblersOf(module),
+        kind: 'ready', texts: qm2txtLister.messagesOf(module), assemblers: qm2txtLister.formsOf(module),
         maxInput: qm2txtLister.MAX_INPUT,
     });
     return module;
@@ -109,8 +109,10 @@ async function runOf({ id, files, form, folder }) {
     const inputs = files.map(({ name, bytes, refusal }) => (refusal ? { name, refusal } : { name, bytes: new Uint8Array(bytes) }));
     let begun = performance.now();
     const done = qm2txtLister.convertRun(module, inputs, form, { folder, advice: PAGE_ADVICE }, (i, r) => {
+        const { program, whole, origin, name } = r.code || {};
         const result = r.index === undefined
             ? { status: 1, message: r.message, output: r.source, skipped: r.skipped }
+            : r.code ? { status: r.status, message: '', output: r.source, code: { program, whole, origin, name }, named: r.index }
             : {
                 status: r.status, message: '', output: r.source, lines: r.lineCount, cut: r.source.length > SHOWN_BYTES,
                 ...shownBytes(r.source.subarray(0, SHOWN_BYTES)), named: r.index,

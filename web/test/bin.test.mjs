@@ -118,6 +118,15 @@ const QM2ASM_SAME = [
     ['-- before a name that starts with a dash', 'qm2asm pasmo -- -d'],
     ['a folder', 'qm2asm pasmo "$DIR"'],
     ['a name that is not UTF-8', 'cp "$IN" "$DIR/caf"$\'\\xe9\'".qm" && qm2asm gnu-as "$DIR/caf"$\'\\xe9\'".qm"'],
+    ['the code of a named file', 'qm2asm bin "$IN"'],
+    ['the code from a pipe', 'cat "$IN" | qm2asm bin'],
+    ['the code of a file with errors', 'qm2asm bin "$DIR/records.qm"'],
+    ['the code of a file cut short', 'qm2asm bin "$DIR/cut-short.qm"'],
+    ['the code of every keyword', 'qm2asm bin "$DIR/keywords.qm"'],
+    ['the code of a file that is not qelmar2', 'qm2asm bin "$DIR/not-qelmar2.qm"'],
+    ['the code of an empty standard input', 'qm2asm bin </dev/null'],
+    ['the code to a full disk', 'qm2asm bin "$IN" >/dev/full'],
+    ['the code of two files', 'qm2asm bin "$IN" "$IN"'],
 ];
 
 for (const [what, script] of QM2ASM_SAME) {
@@ -131,10 +140,10 @@ for (const [what, script] of QM2ASM_SAME) {
     });
 }
 
-/* The code form and --verify are the native program's: the package refuses them, naming them. */
-test('the qm2asm bin refuses bin and --verify, which the native qm2asm alone offers', () => {
-    for (const [script, word] of [['qm2asm bin "$IN"', 'bin'], ['qm2asm pasmo --verify "$IN"', '--verify'],
-        ['qm2asm bin -d out "$IN"', 'bin']]) {
+/* --verify runs an installed assembler, which is the native program's: the package refuses it, naming it. */
+test('the qm2asm bin refuses --verify, which the native qm2asm alone offers', () => {
+    for (const [script, word] of [['qm2asm pasmo --verify "$IN"', '--verify'], ['qm2asm z80asm -d out --verify "$IN"', '--verify'],
+        ['qm2asm bin --verify "$IN"', '--verify']]) {
         const r = sh(`qm2asm() { node "${qm2asmBin}" "$@"; }\ncd "$DIR" && ${script}`, { IN: example, DIR: work.dir });
         assert.equal(r.out.toString(), '', script);
         assert.equal(r.err.toString(), `qm2asm: ${texts.nativeOnly.replace('%s', word)}\n${texts.qm2asmUsage}\n`, script);
@@ -166,6 +175,13 @@ const QM2ASM_FOLDER = [
     ['a folder in the way of the parents', 'touch a && qm2asm gnu-as -d a/b/c disk/TEXT.QM'],
     ['standard input in a folder run', 'qm2asm pasmo -d out - <disk/TEXT.QM'],
     ['names that are not UTF-8', 'cp disk/TEXT.QM disk/T$\'\\xe9\'.QM && cp disk/MAIN.QM disk/M$\'\\xff\'.QM && qm2asm pasmo -d out disk/*'],
+    ['the code of the example disk', 'qm2asm bin -d code disk/*'],
+    ['the code of a program and its includes, in place', 'qm2asm bin -d disk disk/MAIN.QM disk/SCREEN.QM disk/TEXT.QM'],
+    ['the code of an INCLUDE of a file not given', 'qm2asm bin -d out disk/MAIN.QM disk/TEXT.QM'],
+    ['the code where it cannot be written', 'mkdir -p out/MAIN.bin/x && qm2asm bin -d out disk/*'],
+    ['the code of names that meet', 'cp disk/MAIN.QM main.qm && qm2asm bin -d out disk/MAIN.QM main.qm disk/TEXT.QM'],
+    ['the code of no tokenised file', 'qm2asm bin -d out disk/NOTES.TXT'],
+    ['the code into a folder that cannot be made', 'touch out && qm2asm bin -d out disk/TEXT.QM'],
     ['many text files under a low limit of open files',
         'for i in $(seq 100); do echo x >disk/t$i.txt; done; ulimit -n 64; qm2asm pasmo -d out disk/*'],
 ];

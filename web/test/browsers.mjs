@@ -1,6 +1,7 @@
-// Debian's Chromium and Firefox ESR, headless, driven by puppeteer-core.
-import { existsSync } from 'node:fs';
-import { delimiter, join } from 'node:path';
+// Debian's Chromium and Firefox ESR, headless, driven by puppeteer-core, and
+// what the page's tests do in a tab: choose files, drop them, take a download.
+import { existsSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
+import { basename, delimiter, join } from 'node:path';
 import { requireTool } from './helpers.mjs';
 
 const puppeteer = requireTool('puppeteer-core');
@@ -46,4 +47,46 @@ export const BROWSERS = [
 
 export function installed(browser) {
     return existsSync(browser.path);
+}
+
+/* What check() gives once it gives something, asked every 50 ms for `ms` at most. */
+async function waitFor(check, what, ms = 20000) {
+    for (const end = Date.now() + ms; Date.now() < end; await new Promise((r) => setTimeout(r, 50))) {
+        const value = check();
+        if (value) return value;
+    }
+    throw new Error(`timed out waiting for ${what}`);
+}
+
+/* A downloaded file, once the browser has finished writing it. */
+export async function downloaded(dir, name) {
+    const path = join(dir, name);
+    await waitFor(() => existsSync(path) && !readdirSync(dir).some((f) => /\.(crdownload|part)$/.test(f)), name);
+    let size = -1;
+    await waitFor(() => {
+        const now = statSync(path).size;
+        const stable = now === size;
+        size = now;
+        return stable;
+    }, `${name} to be complete`);
+    const bytes = readFileSync(path);
+    rmSync(path);
+    return bytes;
+}
+
+export async function choose(tab, paths) {
+    const input = await tab.$('#files');
+    await input.uploadFile(...paths);
+}
+
+/* A drop of the files on the page, as the browser would deliver it. */
+export async function drop(tab, paths) {
+    const dropped = paths.map((p) => ({ name: basename(p), base64: readFileSync(p).toString('base64') }));
+    await tab.evaluate((dropped) => {
+        const transfer = new DataTransfer();
+        for (const { name, base64 } of dropped) {
+            transfer.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], name));
+        }
+        document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, dropped);
 }

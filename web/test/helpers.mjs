@@ -39,10 +39,12 @@ export const texts = Object.fromEntries(
 );
 
 /*
- * The assemblers of qm2asm's usage line, in its order: its forms but the last,
- * bin, the code itself, which the page and the package do not offer.
+ * The forms of qm2asm's usage line, in its order, and its assemblers: its
+ * forms but the last, bin, which writes the code itself.
  */
-export const assemblers = texts.qm2asmUsage.split(' ')[2].split('|').slice(0, -1);
+export const forms = texts.qm2asmUsage.split(' ')[2].split('|');
+export const assemblers = forms.slice(0, -1);
+export const codeForm = forms.at(-1);
 
 /* A fresh folder under TEST_TMPDIR, TMPDIR or the system's, removed by the returned function. */
 export function scratch() {

@@ -5,7 +5,7 @@ import { join } from 'node:path';
 import { createRequire } from 'node:module';
 import { after, before, test } from 'node:test';
 import {
-    assemblers, byteFixtures, example, fixturesDir, generated, goldenListing, native, nativeBuild, nativeListing, nativeQm2asm,
+    byteFixtures, example, forms, fixturesDir, generated, goldenListing, native, nativeBuild, nativeListing, nativeQm2asm,
     npmDir, root, scratch, sh, texts, wasmBuild, writeAll,
 } from './helpers.mjs';
 
@@ -76,10 +76,10 @@ test('convert() ends with status 0 for warnings and 2 for an error line', async 
     }
 });
 
-test('convert() gives native qm2asm\'s source, named lines and status for every assembler', async () => {
+test('convert() gives native qm2asm\'s source or code, named lines and status for every form', async () => {
     const inputs = [example, ...Object.values(writeAll(work.dir, byteFixtures())),
         ...generated(work.dir, 20, (seed) => 50 + seed * 13)];
-    for (const assembler of assemblers) {
+    for (const assembler of forms) {
         for (const path of inputs) {
             const r = await convert(readFileSync(path), { assembler, fileName: path });
             const expected = sh('"$QM2ASM" "$ASM" "$IN"', { QM2ASM: nativeQm2asm, ASM: assembler, IN: path });
@@ -106,7 +106,7 @@ test('convertBytes() gives qm2asm\'s standard error as bytes, indexed as convert
     const lister = createRequire(import.meta.url)(join(npmDir, 'lister.js'));
     const module = await lister.start(createRequire(import.meta.url)(join(npmDir, 'qm2txt-module.js')));
     const inputs = [example, ...generated(work.dir, 10, (seed) => 300 + seed * 97)];
-    for (const assembler of assemblers) {
+    for (const assembler of forms) {
         for (const path of inputs) {
             const bytes = readFileSync(path);
             const expected = sh('"$QM2ASM" "$ASM" "$IN"', { QM2ASM: nativeQm2asm, ASM: assembler, IN: path });
@@ -149,7 +149,9 @@ test('a listing that outgrows the module\'s memory is "cannot write output", nev
 test('a file larger than the module can hold is "cannot read file", and no length is cut to 32 bits', async () => {
     const module = await small.lister.start(small.factory);
     const padded = Buffer.concat([readFileSync(example), Buffer.alloc(80 << 20)]);
-    for (const r of [small.lister.listWith(module, padded, false), small.lister.convertWith(module, padded, 'z80asm', 'big.qm')]) {
+    const results = [small.lister.listWith(module, padded, false), small.lister.convertWith(module, padded, 'z80asm', 'big.qm'),
+        small.lister.convertWith(module, padded, 'bin', 'big.qm')];
+    for (const r of results) {
         assert.equal(r.status, 1);
         assert.equal(r.message, texts.cannotReadFile);
     }
@@ -159,9 +161,9 @@ test('a file larger than the module can hold is "cannot read file", and no lengt
     assert.equal(small.lister.convertWith(module, past4GiB, 'pasmo', 'x').message, texts.cannotReadFile);
 });
 
-test('the package\'s types name the assemblers of qm2asm\'s usage line', () => {
+test('the package\'s types name the forms of qm2asm\'s usage line', () => {
     const types = readFileSync(join(root, 'web', 'npm', 'index.d.ts'), 'utf8');
     const union = types.match(/assembler: ((?:'[^']*'(?: \| )?)+);/);
     assert.ok(union, 'index.d.ts types the assembler');
-    assert.deepEqual(union[1].split(' | ').map((name) => name.slice(1, -1)), assemblers);
+    assert.deepEqual(union[1].split(' | ').map((name) => name.slice(1, -1)), forms);
 });

@@ -4,14 +4,14 @@
 // files, and no request beyond the page itself.
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync, renameSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, readFileSync, readdirSync, renameSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
-import { basename, join } from 'node:path';
+import { basename, dirname, join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
-import { BROWSERS, installed } from './browsers.mjs';
+import { BROWSERS, choose, downloaded, drop, installed } from './browsers.mjs';
 import {
-    assemblers, byteFixtures, diskFiles, generated, includer, native, nativeListing, nativeQm2asm, nativeRun, page, requireTool, root, scratch, sh,
+    assemblers, byteFixtures, codeForm, diskFiles, forms, generated, includer, native, nativeListing, nativeQm2asm, nativeRun, page, requireTool, root, scratch, sh,
     texts, writeAll,
 } from './helpers.mjs';
 
@@ -46,47 +46,6 @@ after(() => {
 
 const listingName = (path) => basename(path).replace(/\.[^.]*$/, '') + '.asm';
 const refused = (path) => readFileSync(path)[0] !== 0xfd;
-
-async function waitFor(check, what, ms = 20000) {
-    for (const end = Date.now() + ms; Date.now() < end; await new Promise((r) => setTimeout(r, 50))) {
-        const value = check();
-        if (value) return value;
-    }
-    throw new Error(`timed out waiting for ${what}`);
-}
-
-/* A downloaded file, once the browser has finished writing it. */
-async function downloaded(dir, name) {
-    const path = join(dir, name);
-    await waitFor(() => existsSync(path) && !readdirSync(dir).some((f) => /\.(crdownload|part)$/.test(f)), name);
-    let size = -1;
-    await waitFor(() => {
-        const now = statSync(path).size;
-        const stable = now === size;
-        size = now;
-        return stable;
-    }, `${name} to be complete`);
-    const bytes = readFileSync(path);
-    rmSync(path);
-    return bytes;
-}
-
-async function choose(tab, paths) {
-    const input = await tab.$('#files');
-    await input.uploadFile(...paths);
-}
-
-/* A drop of the files on the page, as the browser would deliver it. */
-async function drop(tab, paths) {
-    const dropped = paths.map((p) => ({ name: basename(p), base64: readFileSync(p).toString('base64') }));
-    await tab.evaluate((dropped) => {
-        const transfer = new DataTransfer();
-        for (const { name, base64 } of dropped) {
-            transfer.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], name));
-        }
-        document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-    }, dropped);
-}
 
 /* Lists the files through the page and checks what it shows and every download. */
 async function listAndCheck(tab, paths, give, downloads) {
@@ -169,6 +128,7 @@ for (const browser of BROWSERS) {
                 await checkEscapesOnly(tab);
                 await checkSafeEntries(tab, downloads);
                 await checkAssemblerForms(tab, downloads);
+                await checkCodeForm(tab, downloads);
                 await checkBeyondAscii(tab, downloads);
                 await checkManyMessages(tab, downloads);
                 await checkOneRun(tab, downloads);
@@ -415,9 +375,9 @@ async function checkAssemblerForms(tab, downloads) {
     const hello = fixture('hello.qm');
     await listed(tab, choose, [hello]);
     const menu = await tab.$$eval('#form option', (all) => all.map((o) => [o.value, o.textContent]));
-    assert.deepEqual(menu.map(([value]) => value), ['listing', ...assemblers]);
+    assert.deepEqual(menu.map(([value]) => value), ['listing', ...forms]);
     // The assemblers' own names, spelled here apart from the core's table.
-    assert.deepEqual(menu.map(([, text]) => text), ['as stored (qm2txt)', 'for pasmo', 'for z80asm', 'for GNU as']);
+    assert.deepEqual(menu.map(([, text]) => text), ['as stored (qm2txt)', 'for pasmo', 'for z80asm', 'for GNU as', 'as Z80 code (qm2asm bin)']);
     for (const assembler of assemblers) {
         const native = sh('"$QM2ASM" "$ASM" "$IN"', { QM2ASM: nativeQm2asm, ASM: assembler, IN: hello });
         await reformed(tab, assembler);
@@ -441,6 +401,53 @@ async function checkAssemblerForms(tab, downloads) {
         const run = nativeRun(join(downloads, `run-${assembler}`), assembler, `${assembler}-sources.zip`, [hello]);
         assert.equal(await tab.$eval('#status', (e) => e.textContent), `${run.summary}. The zip of 2 files is made.`);
     }
+    await reformed(tab, 'listing');
+}
+
+/* The name of a file's code, beside the source that qm2asm -d names as listingName does. */
+const codeName = (path) => basename(path).replace(/\.[^.]*$/, '') + '.bin';
+
+/*
+ * Written as code: each program's code and what was said of each file's
+ * lines, byte for byte as native qm2asm bin writes them, of hello.qm alone
+ * (as qm2asm bin FILE writes it) and of the example disk dropped whole, in
+ * its zip (as qm2asm bin -d writes it); the status line is the run's.
+ */
+async function checkCodeForm(tab, downloads) {
+    const hello = fixture('hello.qm');
+    await listed(tab, choose, [hello]);
+    await reformed(tab, codeForm);
+    const alone = sh('cd "$DIR" && "$QM2ASM" "$FORM" "$IN"', { DIR: dirname(hello), QM2ASM: nativeQm2asm, FORM: codeForm, IN: basename(hello) });
+    assert.equal(alone.status, 0);
+    const note = await tab.$eval('section.result .note', (e) => e.textContent);
+    assert.match(note, new RegExp(`^${alone.out.length} bytes of code from .*, ${namedNote(saidBy(alone))}$`));
+    await tab.click('section.result a.download');
+    assert.ok((await downloaded(downloads, codeName(hello))).equals(alone.out), 'the code of hello.qm');
+    await tab.click('section.result a.download:nth-of-type(2)');
+    assert.equal((await downloaded(downloads, `${codeName(hello)}.txt`)).toString(), alone.err.toString(), 'what was said of hello.qm');
+    const one = nativeRun(join(downloads, 'code-hello'), codeForm, 'code.zip', [hello]);
+    assert.equal(await tab.$eval('#status', (e) => e.textContent), one.summary);
+
+    const disk = diskFiles();
+    await listed(tab, drop, disk);
+    const copies = join(downloads, 'code-disk');
+    mkdirSync(copies);
+    for (const path of disk) copyFileSync(path, join(copies, basename(path)));
+    const run = nativeRun(copies, codeForm, 'code.zip', disk.map((path) => basename(path)));
+    assert.equal(await tab.$eval('#status', (e) => e.textContent), run.summary);
+    const links = await tab.$$eval('section.result', (all) => all.map((s) => [s.dataset.file, [...s.querySelectorAll('a.download')].map((a) => a.download)]));
+    const lines = run.err.toString().split(/(?<=\n)/);
+    const saidOf = (path) => lines.filter((l) => l.startsWith(`${basename(path)}:`)).join('');
+    const expected = {};
+    for (const path of disk) {
+        if (run.written[codeName(path)]) expected[codeName(path)] = run.written[codeName(path)];
+        if (saidOf(path)) expected[`${codeName(path)}.txt`] = Buffer.from(saidOf(path));
+    }
+    assert.deepEqual(links, disk.map((path) => [basename(path), Object.keys(expected).filter((name) => name.startsWith(codeName(path)))]));
+    await tab.click('#all');
+    const zip = unzipSync(await downloaded(downloads, 'code.zip'));
+    assert.deepEqual(Object.keys(zip).sort(), Object.keys(expected).sort());
+    for (const [name, bytes] of Object.entries(expected)) assert.ok(Buffer.from(zip[name]).equals(bytes), `${name} in the zip`);
     await reformed(tab, 'listing');
 }
 

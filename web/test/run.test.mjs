@@ -1,12 +1,12 @@
-// convertAll() against native qm2asm -d, byte for byte: each file's source,
-// what is said of its lines, the files skipped and refused, the summary and
-// the status, for every assembler.
+// convertAll() against native qm2asm -d, byte for byte: each file's source
+// or code, what is said of its lines, the files skipped and refused, the
+// summary and the status, for every assembler and for bin.
 import assert from 'node:assert/strict';
 import { readFileSync, readdirSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { assemblers, diskDir, generated, nativeQm2asm, npmDir, scratch, sh, texts } from './helpers.mjs';
+import { codeForm, diskDir, forms, generated, nativeQm2asm, npmDir, scratch, sh, texts } from './helpers.mjs';
 
 const { convertAll } = createRequire(import.meta.url)(npmDir);
 let work;
@@ -59,7 +59,7 @@ function saidOf(run) {
 
 for (const [what, setup] of cases) {
     test(`convertAll() as qm2asm -d: ${what}`, async () => {
-        for (const assembler of assemblers) {
+        for (const assembler of forms) {
             const dir = join(work.dir, `${what.replace(/\W+/g, '-')}-${assembler}`);
             const native = sh('mkdir "$DIR" && cd "$DIR" && eval "$SETUP" && LC_ALL=C "$QM2ASM" "$ASM" -d src disk/*', {
                 DIR: dir, SETUP: setup, EXAMPLE: diskDir, PROGRAMS: work.dir, QM2ASM: nativeQm2asm, ASM: assembler,
@@ -69,11 +69,14 @@ for (const [what, setup] of cases) {
             assert.equal(run.message, '');
             const expected = native.err.toString('latin1').replaceAll(NATIVE_ADVICE, PACKAGE_ADVICE);
             assert.equal(saidOf(run).toString('latin1'), expected, assembler);
-            const written = run.files.filter((f) => f.status !== 1);
+            // A file whose code bin does not write has no name to be written under.
+            const written = run.files.filter((f) => f.status !== 1 && f.written !== '');
             assert.deepEqual(written.map((f) => f.written).sort(), readdirSync(join(dir, 'src')).sort(), assembler);
             for (const f of written) assert.ok(Buffer.from(f.source).equals(readFileSync(join(dir, 'src', f.written))), `${assembler}: ${f.written}`);
             for (const f of run.files) {
-                const records = f.lines.map(({ line, message }) => `src/${f.written}:${line}: ${message}\n`).join('');
+                // bin names the lines in the file as given, the others in the source written.
+                const named = assembler === codeForm ? Buffer.from(f.name).toString() : `src/${f.written}`;
+                const records = f.lines.map(({ line, message }) => `${named}:${line}: ${message}\n`).join('');
                 assert.equal(records, f.named, `${assembler}: the records of ${f.written}`);
             }
         }

@@ -4,11 +4,12 @@
  * The qm2asm command for node: the same source on standard output, named
  * lines and messages on standard error, and exit status as the native
  * program, for a named file, a redirected standard input and a pipe; and with
- * -d DIR FILE..., the same files written to DIR, through the same core.
+ * -d DIR FILE..., the same files written to DIR, through the same core.  bin
+ * writes the code itself, as the native program does.
  * Names are bytes throughout, as the system gives them.
  */
 const fs = require('fs');
-const { start, messagesOf, knowsAssembler, convertBytes, folderRun, helpOf } = require('../lister.js');
+const { start, messagesOf, knowsAssembler, isCodeForm, convertBytes, folderRun, helpOf } = require('../lister.js');
 const { writeAll, sayAndExit, readAll, openInput, argumentBytes, reasonOf } = require('../command.js');
 const { version } = require('../package.json');
 
@@ -140,6 +141,22 @@ function readAllFiles(run, texts) {
     return read;
 }
 
+/* qm2asm bin -d: what is said of every file's lines, then each program's code, then the run's line. */
+function codeToFolder(run, texts) {
+    const code = run.code();
+    const said = run.codeSaid(-1);
+    tell(said ? said.said : '');
+    code.forEach((c, i) => {
+        if (!c.whole) return;
+        const error = writeWhole(c.pathBytes, c.code);
+        if (error === undefined) return;
+        run.refuse(i, 'cannotWriteFile');
+        tell('qm2asm: ', c.pathBytes, `: ${texts.cannotWriteFile}: ${reasonOf(error)}\n`);
+    });
+    tell('qm2asm: ', run.codeSummaryBytes(), '\n');
+    process.exit(run.codeStatus());
+}
+
 async function toFolder(module, texts, assembler, folder, names) {
     const reason = makeFolders(folder);
     if (reason !== undefined) sayAndExit(2, joined('qm2asm: ', folder, `: ${texts.cannotMakeFolder}: ${reason}\n`), 1);
@@ -156,6 +173,7 @@ async function toFolder(module, texts, assembler, folder, names) {
             run.sourceThere(i);
         }
     });
+    if (isCodeForm(module, assembler)) return codeToFolder(run, texts);
     run.files.forEach((file, i) => {
         if (read[i] === undefined || file.refusal) return;
         const { status, source, said } = run.convert(i, read[i], assembler);
@@ -200,7 +218,6 @@ function readCommandLine(module, texts, args, refuse) {
     const names = texts.qm2asmUsage.split(' ')[2].split('|');
     const choices = `${names.slice(0, -1).join(', ')} or ${names[names.length - 1]}`;
     if (line.assembler === undefined) refuse(filled(texts.noAssembler, choices));
-    if (is(line.assembler, names[names.length - 1])) refuse(filled(texts.nativeOnly, line.assembler));
     if (!knowsAssembler(module, line.assembler.toString())) refuse(filled(texts.unknownAssemblerNamed, line.assembler, choices));
     if (line.folder !== undefined && line.files.length === 0) refuse(filled(texts.filesMissing, line.folder));
     if (line.folder === undefined && line.files.length > 1) refuse(texts.moreThanOneFile);

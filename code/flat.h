@@ -1,5 +1,5 @@
-#ifndef QM2TXT_QM2ASM_BIN_CODE_H
-#define QM2TXT_QM2ASM_BIN_CODE_H
+#ifndef QM2TXT_CODE_FLAT_H
+#define QM2TXT_CODE_FLAT_H
 
 /*
  * The code of a program as qm2asm bin writes it: the bytes of the run's

@@ -1,4 +1,4 @@
-#include "qm2asm/bin_code.h"
+#include "code/flat.h"
 
 #include <algorithm>
 #include <cstdio>
