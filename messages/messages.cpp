@@ -32,6 +32,8 @@ const message_entry messages[] = {
     {"more_than_one_file", "more than one FILE: convert them into a folder with -d DIR"},
     {"nothing_to_verify", "--verify checks an assembler's code: %s writes the code itself"},
     {"native_only", "%s is the native qm2asm's alone"},
+    {"code_to_terminal",
+     "the code is not written to a terminal: redirect it to a file, or give -d DIR"},
 };
 static_assert(std::size(messages) == MESSAGE_COUNT, "one entry per message");
 

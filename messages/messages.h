@@ -33,8 +33,9 @@ enum class message {
     more_than_one_file,
     nothing_to_verify,
     native_only,
+    code_to_terminal,
 };
-constexpr std::size_t MESSAGE_COUNT = 21;
+constexpr std::size_t MESSAGE_COUNT = 22;
 
 const char *message_text(message m);
 

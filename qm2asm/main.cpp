@@ -140,6 +140,9 @@ int convert_to_output(const target *t, bool verify, const char *name) {
     static loaded_file file;
     static char buffer[64 * 1024];
     message refusal{};
+    /* Code on a terminal would be bytes that it acts on, not anything to read. */
+    if (t == nullptr && is_terminal(stdout))
+        fail_with_usage(message_text(message::code_to_terminal));
     if (name != nullptr && identify(name).folder)
         fail_with_usage(folder_text(name));
     if (!load_input(name, &file, &refusal))

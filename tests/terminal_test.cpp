@@ -48,6 +48,20 @@ TEST(Terminal, ControlBytesAreShownNotWritten) {
     EXPECT_EQ(r.status, 0);
 }
 
+/* Code is refused on a terminal, where its bytes would be acted on, with the way to keep it. */
+TEST(Terminal, CodeIsNotWrittenToATerminal) {
+    if (!program_calls_seen())
+        GTEST_SKIP() << "wine gives the program a console of its own, not the pseudo-terminal";
+    if (!machine_has("python3 -c 'import pty, tty; pty.openpty()'"))
+        GTEST_SKIP() << "no pseudo-terminal can be made here (python3 with pty)";
+    std::string path = scratch_file("hostile.qm", hostile_file());
+    run_result r = run_on(path, std::string("python3 ") + QM2TXT_SOURCE_DIR +
+                                    R"(/tests/on_terminal.py "${qm2asm_command[@]}" bin "$IN")");
+    EXPECT_EQ(r.out,
+              "qm2asm: " + text_of(message::code_to_terminal) + "\n" + QM2ASM_USAGE_LINE + "\n");
+    EXPECT_EQ(r.status, 1);
+}
+
 TEST(Terminal, FilesAndPipesGetTheExactBytes) {
     std::string path = scratch_file("hostile.qm", hostile_file());
     for (const char *script : {R"(qm2txt "$IN")", R"(qm2txt <"$IN" | cat)"}) {

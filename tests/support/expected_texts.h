@@ -45,6 +45,8 @@ inline const expected_text EXPECTED_MESSAGES[] = {
     {"nothing_to_verify", message::nothing_to_verify,
      "--verify checks an assembler's code: %s writes the code itself"},
     {"native_only", message::native_only, "%s is the native qm2asm's alone"},
+    {"code_to_terminal", message::code_to_terminal,
+     "the code is not written to a terminal: redirect it to a file, or give -d DIR"},
 };
 static_assert(sizeof EXPECTED_MESSAGES / sizeof EXPECTED_MESSAGES[0] == MESSAGE_COUNT,
               "every message");

@@ -117,6 +117,7 @@ export interface Messages {
     moreThanOneFile: string;
     nothingToVerify: string;
     nativeOnly: string;
+    codeToTerminal: string;
     usage: string;
     qm2asmUsage: string;
 }

@@ -127,6 +127,7 @@ const QM2ASM_SAME = [
     ['the code of an empty standard input', 'qm2asm bin </dev/null'],
     ['the code to a full disk', 'qm2asm bin "$IN" >/dev/full'],
     ['the code of two files', 'qm2asm bin "$IN" "$IN"'],
+    ['the code to a terminal', `export -f qm2asm; python3 "${root}/tests/on_terminal.py" bash -c 'qm2asm bin "$0"' "$IN"`],
 ];
 
 for (const [what, script] of QM2ASM_SAME) {

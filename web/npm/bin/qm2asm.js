@@ -225,6 +225,8 @@ function readCommandLine(module, texts, args, refuse) {
 }
 
 function toOutput(module, texts, assembler, file, refuse) {
+    // Code on a terminal would be bytes that it acts on, not anything to read.
+    if (isCodeForm(module, assembler) && require('tty').isatty(1)) refuse(texts.codeToTerminal);
     const name = file === undefined ? undefined : inputPath(file);
     if (name !== undefined && identity(name).folder) refuse(joined(name, `: ${texts.isAFolder}`));
     const bytes = readAll(openInput(name, (m) => refuse(texts[m])), (m) => refuse(texts[m]));
