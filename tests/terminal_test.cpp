@@ -37,11 +37,18 @@ const std::string SHOWN = "\\x1B\\x07X:\tDB\t\"\\x07\\x0DA\\x00\\x1A\\x7F\"\t; "
 const std::string ON_A_TERMINAL = std::string("python3 ") + QM2TXT_SOURCE_DIR +
                                   R"(/tests/on_terminal.py "${qm2txt_command[@]}" "$IN")";
 
-TEST(Terminal, ControlBytesAreShownNotWritten) {
+/* Why the program cannot be given a pseudo-terminal here, or nullptr where it can. */
+const char *why_no_terminal() {
     if (!program_calls_seen())
-        GTEST_SKIP() << "wine gives the program a console of its own, not the pseudo-terminal";
+        return "wine gives the program a console of its own, not the pseudo-terminal";
     if (!machine_has("python3 -c 'import pty, tty; pty.openpty()'"))
-        GTEST_SKIP() << "no pseudo-terminal can be made here (python3 with pty)";
+        return "no pseudo-terminal can be made here (python3 with pty)";
+    return nullptr;
+}
+
+TEST(Terminal, ControlBytesAreShownNotWritten) {
+    if (const char *why = why_no_terminal())
+        GTEST_SKIP() << why;
     std::string path = scratch_file("hostile.qm", hostile_file());
     run_result r = run_on(path, ON_A_TERMINAL);
     EXPECT_EQ(r.out, SHOWN);
@@ -50,10 +57,8 @@ TEST(Terminal, ControlBytesAreShownNotWritten) {
 
 /* Code is refused on a terminal, where its bytes would be acted on, with the way to keep it. */
 TEST(Terminal, CodeIsNotWrittenToATerminal) {
-    if (!program_calls_seen())
-        GTEST_SKIP() << "wine gives the program a console of its own, not the pseudo-terminal";
-    if (!machine_has("python3 -c 'import pty, tty; pty.openpty()'"))
-        GTEST_SKIP() << "no pseudo-terminal can be made here (python3 with pty)";
+    if (const char *why = why_no_terminal())
+        GTEST_SKIP() << why;
     std::string path = scratch_file("hostile.qm", hostile_file());
     run_result r = run_on(path, std::string("python3 ") + QM2TXT_SOURCE_DIR +
                                     R"(/tests/on_terminal.py "${qm2asm_command[@]}" bin "$IN")");
