@@ -278,3 +278,29 @@ TEST(Addresses, RelativeJumpsReachTheEndsOfTheirRangeAndNoFurther) {
         }
     }
 }
+
+/*
+ * A run's address is not bounded by 16 bits, nor by 32: LIB's 256 DS of
+ * $FFFF bytes, included 256 times, and two more leave $ at $1_0000_FFFE,
+ * so that an ORG $FFFF after them moves back, from $FFFE as the messages
+ * give it, where 32 bits of it would have it move on.
+ */
+TEST(Addresses, AnAddressPastThirtyTwoBitsStillComesBeforeAnOrg) {
+    source_file lib;
+    for (int k = 0; k < 256; ++k)
+        lib.line({mn::DS, hex(0xFFFF)});
+    lib.end_of_lines();
+    source_file main_file;
+    std::string includes;
+    for (int k = 0; k < 256; ++k) {
+        main_file.line({mn::INCLUDE, str("LIB")});
+        includes += "\tINCLUDE\t\"LIB.asm\"\n";
+    }
+    main_file.line({mn::DS, hex(0xFFFF)}).line({mn::DS, hex(0xFFFF)});
+    main_file.line({mn::ORG, hex(0xFFFF)}).end_of_lines();
+    const converted got = convert_run({main_file.file(), lib.file()}, "pasmo");
+    EXPECT_EQ(got.source, includes + "\tDS\t$FFFF\n\tDS\t$FFFF\n\tORG\t$FFFF\n");
+    EXPECT_EQ(got.said, "MAIN.asm:259: warning: ORG moves back from $FFFE to $FFFF, so that later "
+                        "code lands on earlier\n");
+    EXPECT_EQ(got.status, convert_status::named);
+}

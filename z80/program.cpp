@@ -330,6 +330,7 @@ assembly lay_out_run(const std::vector<program_file> &files, std::size_t main,
     assembly out;
     lay_out(r, main, out);
     take_symbols(r, out);
+    visitor.symbols(visitor.context, out);
     /* Only the walks and the symbols read the events' values: their tokens go before the visit. */
     std::vector<token>().swap(r.tokens);
     laid_visitor v{

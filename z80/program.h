@@ -99,8 +99,9 @@ assembly_error error_of(encode_error e);
 assembly assemble_run(const std::vector<program_file> &files, std::size_t main,
                       const include_finder &includes);
 
-/* Takes each record of the run in its order. */
+/* Takes the run's symbols, then each record of the run in its order. */
 struct record_visitor {
+    void (*symbols)(void *context, const assembly &a);
     void (*visit)(void *context, const assembled_record &rec);
     void *context;
 };
@@ -109,7 +110,8 @@ struct record_visitor {
  * The first pass alone, which is all that the conversion needs: each
  * record's address, size and value, given to `visitor` in the run's order
  * without its code (`first` 0 and `symbol` empty), and each symbol's value,
- * in the assembly returned, whose records and code are left empty.  A
+ * given to `visitor` first and in the assembly returned, whose records and
+ * code are left empty.  A
  * record's error is only what its tokens and the run's definitions show.
  */
 assembly lay_out_run(const std::vector<program_file> &files, std::size_t main,
