@@ -64,7 +64,7 @@ bool walk(run &r, bool guessing) {
         if (e.token_count != 0)
             v = value_of(r, e.file, at.known, at.here, event_tokens(r, e));
         e.value_known = v.error == value_error::none;
-        e.value = v.value;
+        e.value = static_cast<std::uint16_t>(v.value);
         if (e.kind == record_kind::org)
             step(e, i, at);
         if (e.label != NO_INDEX)
@@ -139,7 +139,7 @@ void start_again(run &r, long size) {
         s.known = false;
     for (run_event &e : r.events)
         if (e.kind == record_kind::space)
-            e.guess = size;
+            e.guess = static_cast<std::uint16_t>(size);
 }
 
 } // namespace

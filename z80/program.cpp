@@ -210,7 +210,7 @@ void take_event(run &r, std::size_t file, std::size_t label, const record_class 
     e.kind = c.kind;
     if (c.kind == record_kind::equ || c.kind == record_kind::org || c.kind == record_kind::space) {
         r.tokens.insert(r.tokens.end(), c.values[0].first, c.values[0].first + c.values[0].count);
-        e.token_count = static_cast<unsigned>(c.values[0].count);
+        e.token_count = static_cast<unsigned char>(c.values[0].count);
     }
     r.events.push_back(e);
     g.gap = 0;

@@ -10,6 +10,7 @@
  * events, with the fixed bytes between them: a walk visits the events alone.
  */
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -40,18 +41,22 @@ struct run_segment {
     std::size_t first;  /* its first record's place among the run's */
 };
 
-/* A record that a walk visits, and what the last walk found of it. */
+/*
+ * A record that a walk visits, and what the last walk found of it.  A value
+ * is an expression's, in 16 bits, and a record of 127 bytes holds fewer
+ * tokens than a byte counts.
+ */
 struct run_event {
     std::size_t file;
     std::size_t gap;         /* the bytes of the records since the event before */
     std::size_t label;       /* the symbol that it defines, or NO_INDEX */
     std::size_t first_token; /* the value of an EQU, an ORG or a DS, in the run's tokens */
     long address;
-    long value;
-    long guess; /* a DS's size of the walk before, while the walks guess it */
     std::size_t
         cause; /* the ORG's or DS's event whose value was not known, where the address is not */
-    unsigned token_count;
+    std::uint16_t value;
+    std::uint16_t guess; /* a DS's size of the walk before, while the walks guess it */
+    unsigned char token_count;
     record_kind kind;
     bool address_known;
     bool value_known;
