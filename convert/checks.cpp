@@ -402,13 +402,15 @@ void check_byte(line &l, value_field f, std::string_view written, const expr_tre
         !range_of(tree, port ? root.left : tree.root, items, l.symbols.values, &v))
         return;
     /* Where the run's assembly knows every value of it, a value is certain, or an error. */
-    const line_fact fact = fact_of(l);
-    value_range exact{};
-    const long long here = fact.in_run ? fact.address : 0;
-    if (v.lo != v.hi && fact.in_run && fact.address_known &&
-        range_of(tree, port ? root.left : tree.root, items, l.symbols.exact, &exact, &here) &&
-        exact.lo == exact.hi)
-        v = exact;
+    if (v.lo != v.hi) {
+        const line_fact fact = fact_of(l);
+        value_range exact{};
+        const long long here = fact.address;
+        if (fact.in_run && fact.address_known &&
+            range_of(tree, port ? root.left : tree.root, items, l.symbols.exact, &exact, &here) &&
+            exact.lo == exact.hi)
+            v = exact;
+    }
     if (v.lo == v.hi) {
         if (!fits_byte(v.lo))
             refuse(l, written,

@@ -101,7 +101,8 @@ constexpr std::size_t NAMED_SYMBOLS = std::size_t{1} << 16;
 
 /*
  * The records that define the file's named symbols, in the run's order, and
- * how many of them the walk has passed: a record's place, as its facts keep it.
+ * how many of them the walk has passed: a record's place, as its facts keep
+ * it.  A last entry past every record ends the walk's search.
  */
 struct definitions {
     std::vector<std::size_t> records;
@@ -116,6 +117,7 @@ definitions place_symbols(std::vector<symbol_fact> &symbols,
         if (definers[i] != NO_FILE)
             d.records.push_back(definers[i]);
     std::sort(d.records.begin(), d.records.end());
+    d.records.push_back(NO_FILE);
     for (std::size_t i = 0; i < definers.size(); ++i)
         if (definers[i] != NO_FILE)
             symbols[i].defined_at = static_cast<run_place>(
@@ -135,6 +137,10 @@ struct taking {
     symbols_by_name by_name;
     std::size_t order;
     bool bytes_before;
+    std::size_t file; /* the last record's */
+    /* That file's facts and definitions, or nullptr where an earlier run gave its facts. */
+    run_facts *into;
+    definitions *defined;
 };
 
 void take_symbols(void *context, const assembly &a) {
@@ -167,21 +173,33 @@ record_fact fact_of_record(const assembled_record &rec, run_place order, bool by
                        static_cast<std::uint16_t>(rec.value), static_cast<unsigned char>(flags)};
 }
 
+/* The records that follow are of `file`, whose facts an earlier run may have given. */
+void enter(taking &t, std::size_t file) {
+    t.file = file;
+    t.into = nullptr;
+    if (t.taken[file])
+        return;
+    if (!t.reached[file])
+        reach(t, file);
+    t.into = &t.facts[file];
+    t.defined = &t.defining[file];
+}
+
 /* The record's facts, where its file has none from an earlier run and the file none before. */
 void take_record(void *context, const assembled_record &rec) {
     taking &t = *static_cast<taking *>(context);
-    if (!t.taken[rec.file]) {
-        if (!t.reached[rec.file])
-            reach(t, rec.file);
-        run_facts &facts = t.facts[rec.file];
-        if (facts.records.size() <= rec.line)
-            facts.records.resize(rec.line + 1);
-        record_fact &r = facts.records[rec.line];
-        definitions &d = t.defining[rec.file];
-        while (d.passed < d.records.size() && d.records[d.passed] <= t.order)
+    if (rec.file != t.file)
+        enter(t, rec.file);
+    if (t.into != nullptr && !rec.after_end) {
+        std::vector<record_fact> &records = t.into->records;
+        if (records.size() <= rec.line)
+            records.resize(rec.line + 1);
+        definitions &d = *t.defined;
+        while (d.records[d.passed] <= t.order)
             ++d.passed;
-        if ((r.flags & FACT_IN_RUN) == 0 && !rec.after_end)
-            r = fact_of_record(rec, static_cast<run_place>(d.passed), t.bytes_before, facts.wide);
+        record_fact &r = records[rec.line];
+        if ((r.flags & FACT_IN_RUN) == 0)
+            r = fact_of_record(rec, static_cast<run_place>(d.passed), t.bytes_before, t.into->wide);
     }
     t.bytes_before = t.bytes_before || (!rec.after_end && rec.size > 0);
     ++t.order;
@@ -198,7 +216,10 @@ void take_run(const std::vector<program_file> &program, std::size_t main,
              std::vector<definitions>(files.size()),
              {},
              0,
-             false};
+             false,
+             NO_FILE,
+             nullptr,
+             nullptr};
     lay_out_run(program, main, finding, record_visitor{take_symbols, take_record, &t});
     for (std::size_t i = 0; i < files.size(); ++i)
         if (t.reached[i]) {
@@ -213,22 +234,10 @@ void take_run(const std::vector<program_file> &program, std::size_t main,
 
 const run_facts NO_RUN_FACTS = {};
 
-line_fact fact_of_line(const run_facts &facts, std::size_t line) {
-    if (line >= facts.records.size() || (facts.records[line].flags & FACT_IN_RUN) == 0)
-        return line_fact{false, false, false, false, 0, 0, 0};
-    const record_fact &r = facts.records[line];
-    long address = static_cast<long>(r.address);
-    if ((r.flags & FACT_WIDE_ADDRESS) != 0)
-        address = std::lower_bound(facts.wide.begin(), facts.wide.end(), line,
-                                   [](const wide_address &w, std::size_t l) { return w.line < l; })
-                      ->address;
-    return line_fact{true,
-                     (r.flags & FACT_ADDRESS_KNOWN) != 0,
-                     (r.flags & FACT_VALUE_KNOWN) != 0,
-                     (r.flags & FACT_BYTES_BEFORE) != 0,
-                     r.order,
-                     address,
-                     r.value};
+long wide_address_of(const run_facts &facts, std::size_t line) {
+    return std::lower_bound(facts.wide.begin(), facts.wide.end(), line,
+                            [](const wide_address &w, std::size_t l) { return w.line < l; })
+        ->address;
 }
 
 std::vector<run_facts> facts_of_files(const std::vector<run_file> &files,

@@ -80,8 +80,31 @@ struct run_facts {
     std::vector<wide_address> wide; /* by line */
 };
 
+/* The address of the line whose facts say that it is wide. */
+long wide_address_of(const run_facts &facts, std::size_t line);
+
+/* The facts kept of the file's line, or nullptr where the run has none. */
+inline const record_fact *kept_fact(const run_facts &facts, std::size_t line) {
+    return line < facts.records.size() && (facts.records[line].flags & FACT_IN_RUN) != 0
+               ? &facts.records[line]
+               : nullptr;
+}
+
 /* The facts of the file's line, not in the run where it has none. */
-line_fact fact_of_line(const run_facts &facts, std::size_t line);
+inline line_fact fact_of_line(const run_facts &facts, std::size_t line) {
+    const record_fact *kept = kept_fact(facts, line);
+    if (kept == nullptr)
+        return line_fact{false, false, false, false, 0, 0, 0};
+    const record_fact &r = *kept;
+    return line_fact{true,
+                     (r.flags & FACT_ADDRESS_KNOWN) != 0,
+                     (r.flags & FACT_VALUE_KNOWN) != 0,
+                     (r.flags & FACT_BYTES_BEFORE) != 0,
+                     r.order,
+                     (r.flags & FACT_WIDE_ADDRESS) != 0 ? wide_address_of(facts, line)
+                                                        : static_cast<long>(r.address),
+                     r.value};
+}
 
 /* The facts of no record and no symbol. */
 extern const run_facts NO_RUN_FACTS;

@@ -11,10 +11,10 @@ namespace {
 
 /* Defined later in the run's order, which the INCLUDEs give, or else in the file's. */
 bool defined_later(const line &l, unsigned index) {
-    const line_fact here = fact_of(l);
+    const record_fact *here = kept_fact(*l.symbols.facts, l.number);
     const std::vector<symbol_fact> &facts = l.symbols.facts->symbols;
-    if (here.in_run && index < facts.size())
-        return facts[index].defined_at != NEVER_DEFINED && facts[index].defined_at > here.order;
+    if (here != nullptr && index < facts.size())
+        return facts[index].defined_at != NEVER_DEFINED && facts[index].defined_at > here->order;
     const std::vector<symbol_label> &labels = l.symbols.labels;
     return index < labels.size() && labels[index].at != NOT_LABELLED && labels[index].at > l.at;
 }
