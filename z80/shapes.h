@@ -3,10 +3,10 @@
 
 /*
  * What an instruction or a data directive is depends only on its record's
- * shape: the codes of its tokens and the bytes of its strings, whatever its
- * numbers' and symbols' values.  A program repeats its shapes from line
- * to line, so the first pass reads a record's shape, which makes no
- * tokens, and classifies each shape once.
+ * shape: the codes of its tokens and the lengths of its strings, whatever
+ * its numbers' and symbols' values and its strings' characters.  A
+ * program repeats its shapes from line to line, so the first pass reads a
+ * record's shape, which makes no tokens, and classifies each shape once.
  */
 
 #include <cstddef>
