@@ -42,10 +42,23 @@ bool is_taken(const std::vector<std::size_t> &ids, unsigned index) {
     return index < ids.size() && ids[index] != NO_INDEX;
 }
 
+/* A shape's bytes in words of eight, as the pool keeps them, the last filled out with zeros. */
+std::size_t padded(std::size_t length) {
+    return (length + 7) & ~std::size_t{7};
+}
+
 bool same_shape(const shape_cache &cache, const shape_slot &slot, const record_shape &shape) {
-    return slot.hash == shape.hash && slot.length == shape.length &&
-           (shape.length == 0 ||
-            std::memcmp(cache.pool.data() + slot.at, shape.bytes, shape.length) == 0);
+    if (slot.hash != shape.hash || slot.length != shape.length)
+        return false;
+    const unsigned char *kept = cache.pool.data() + slot.at;
+    for (std::size_t k = 0; k < shape.length; k += 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, kept + k, 8);
+        std::memcpy(&b, shape.bytes + k, 8);
+        if (a != b)
+            return false;
+    }
+    return true;
 }
 
 /* The slot that holds the shape, or the free slot where it would go. */
@@ -119,6 +132,6 @@ void keep_class(shape_cache &cache, const record_shape &shape, const shape_class
         return;
     slot = shape_slot{shape.hash, static_cast<std::uint32_t>(cache.pool.size()),
                       static_cast<unsigned char>(shape.length), true, c};
-    cache.pool.insert(cache.pool.end(), shape.bytes, shape.bytes + shape.length);
+    cache.pool.insert(cache.pool.end(), shape.bytes, shape.bytes + padded(shape.length));
     ++cache.used;
 }

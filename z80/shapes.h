@@ -16,8 +16,11 @@
 #include "format/image.h"
 #include "z80/run.h"
 
-/* A record of 128 bytes at most, less its length byte: its shape is never longer. */
-constexpr std::size_t MAX_SHAPE_BYTES = 127;
+/*
+ * A record of 128 bytes at most, less its length byte: its shape is never
+ * longer, but for a string that the record's last byte opens, which takes two.
+ */
+constexpr std::size_t MAX_SHAPE_BYTES = 128;
 
 /* Its bytes, and room for the zeros that fill out the last eight that its hash reads. */
 struct record_shape {
