@@ -160,17 +160,19 @@ void reach(taking &t, std::size_t file) {
     facts.records.resize(records_in(image) + 1);
 }
 
-record_fact fact_of_record(const assembled_record &rec, run_place order, bool bytes_before,
+record_fact fact_of_record(const assembled_record &rec, std::size_t order, bool bytes_before,
                            std::vector<wide_address> &wide) {
-    const bool narrow = rec.address >= 0 && rec.address <= 0xFFFFFFFFL;
+    const bool narrow = rec.address >= 0 && rec.address < NARROW_ADDRESSES;
     if (!narrow)
         wide.push_back(wide_address{rec.line, rec.address});
     const unsigned flags = FACT_IN_RUN | (rec.address_known ? FACT_ADDRESS_KNOWN : 0) |
                            (rec.value_known ? FACT_VALUE_KNOWN : 0) |
                            (bytes_before ? FACT_BYTES_BEFORE : 0) |
                            (narrow ? 0 : FACT_WIDE_ADDRESS);
-    return record_fact{order, static_cast<std::uint32_t>(narrow ? rec.address : 0),
-                       static_cast<std::uint16_t>(rec.value), static_cast<unsigned char>(flags)};
+    return record_fact{(static_cast<std::uint64_t>(rec.value) & 0xFFFF) |
+                       std::uint64_t{flags} << FACT_FLAGS_AT |
+                       static_cast<std::uint64_t>(order) << FACT_ORDER_AT |
+                       static_cast<std::uint64_t>(narrow ? rec.address : 0) << FACT_ADDRESS_AT};
 }
 
 /* The records that follow are of `file`, whose facts an earlier run may have given. */
@@ -198,8 +200,8 @@ void take_record(void *context, const assembled_record &rec) {
         while (d.records[d.passed] <= t.order)
             ++d.passed;
         record_fact &r = records[rec.line];
-        if ((r.flags & FACT_IN_RUN) == 0)
-            r = fact_of_record(rec, static_cast<run_place>(d.passed), t.bytes_before, t.into->wide);
+        if ((flags_of(r) & FACT_IN_RUN) == 0)
+            r = fact_of_record(rec, d.passed, t.bytes_before, t.into->wide);
     }
     t.bytes_before = t.bytes_before || (!rec.after_end && rec.size > 0);
     ++t.order;

@@ -20,7 +20,7 @@
  * of the records that define its file's symbols, so a place is kept as the
  * count of those definitions that stand at it or before it: a symbol is
  * defined after a record exactly where its count is the greater.  A token
- * names at most 65536 symbols, so the count fits in 32 bits however many
+ * names at most 65536 symbols, so the count fits in 17 bits however many
  * records the run holds.
  */
 using run_place = std::uint32_t;
@@ -29,24 +29,33 @@ using run_place = std::uint32_t;
 constexpr run_place NEVER_DEFINED = 0xFFFFFFFF;
 
 /*
- * What a record's facts are kept as: a file of millions of lines has facts
- * for each.  The value of an EQU, an ORG or a DS is taken in 16 bits; an
- * address past 32 bits is kept apart, in the file's wide addresses.
+ * What a record's facts are kept as, in one word, for a file of millions of
+ * lines has facts for each: the value of an EQU, an ORG or a DS in 16 bits,
+ * the flags in 5, the place in 17 and $ on its line in the 26 left.  An
+ * address past those is kept apart, in the file's wide addresses.
  */
 struct record_fact {
-    run_place order;
-    std::uint32_t address; /* $ on its line */
-    std::uint16_t value;
-    unsigned char flags;
+    std::uint64_t bits;
 };
 
-static_assert(sizeof(record_fact) <= 12, "a record's facts stay small");
+constexpr unsigned FACT_FLAGS_AT = 16;
+constexpr unsigned FACT_ORDER_AT = 21;
+constexpr unsigned FACT_ADDRESS_AT = 38;
+constexpr long NARROW_ADDRESSES = 1L << (64 - FACT_ADDRESS_AT);
 
-constexpr unsigned char FACT_IN_RUN = 1; /* not after END, in a file that the run reached */
-constexpr unsigned char FACT_ADDRESS_KNOWN = 2;
-constexpr unsigned char FACT_VALUE_KNOWN = 4;
-constexpr unsigned char FACT_BYTES_BEFORE = 8; /* an earlier record of the run lays down bytes */
-constexpr unsigned char FACT_WIDE_ADDRESS = 16;
+constexpr unsigned FACT_IN_RUN = 1; /* not after END, in a file that the run reached */
+constexpr unsigned FACT_ADDRESS_KNOWN = 2;
+constexpr unsigned FACT_VALUE_KNOWN = 4;
+constexpr unsigned FACT_BYTES_BEFORE = 8; /* an earlier record of the run lays down bytes */
+constexpr unsigned FACT_WIDE_ADDRESS = 16;
+
+inline unsigned flags_of(const record_fact &f) {
+    return static_cast<unsigned>(f.bits >> FACT_FLAGS_AT) & 0x1F;
+}
+
+inline run_place order_of(const record_fact &f) {
+    return static_cast<run_place>(f.bits >> FACT_ORDER_AT) & 0x1FFFF;
+}
 
 /* A record's facts as the conversion reads them. */
 struct line_fact {
@@ -85,7 +94,7 @@ long wide_address_of(const run_facts &facts, std::size_t line);
 
 /* The facts kept of the file's line, or nullptr where the run has none. */
 inline const record_fact *kept_fact(const run_facts &facts, std::size_t line) {
-    return line < facts.records.size() && (facts.records[line].flags & FACT_IN_RUN) != 0
+    return line < facts.records.size() && (flags_of(facts.records[line]) & FACT_IN_RUN) != 0
                ? &facts.records[line]
                : nullptr;
 }
@@ -95,15 +104,16 @@ inline line_fact fact_of_line(const run_facts &facts, std::size_t line) {
     const record_fact *kept = kept_fact(facts, line);
     if (kept == nullptr)
         return line_fact{false, false, false, false, 0, 0, 0};
-    const record_fact &r = *kept;
+    const unsigned flags = flags_of(*kept);
     return line_fact{true,
-                     (r.flags & FACT_ADDRESS_KNOWN) != 0,
-                     (r.flags & FACT_VALUE_KNOWN) != 0,
-                     (r.flags & FACT_BYTES_BEFORE) != 0,
-                     r.order,
-                     (r.flags & FACT_WIDE_ADDRESS) != 0 ? wide_address_of(facts, line)
-                                                        : static_cast<long>(r.address),
-                     r.value};
+                     (flags & FACT_ADDRESS_KNOWN) != 0,
+                     (flags & FACT_VALUE_KNOWN) != 0,
+                     (flags & FACT_BYTES_BEFORE) != 0,
+                     order_of(*kept),
+                     (flags & FACT_WIDE_ADDRESS) != 0
+                         ? wide_address_of(facts, line)
+                         : static_cast<long>(kept->bits >> FACT_ADDRESS_AT),
+                     static_cast<long>(kept->bits & 0xFFFF)};
 }
 
 /* The facts of no record and no symbol. */

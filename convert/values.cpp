@@ -14,7 +14,8 @@ bool defined_later(const line &l, unsigned index) {
     const record_fact *here = kept_fact(*l.symbols.facts, l.number);
     const std::vector<symbol_fact> &facts = l.symbols.facts->symbols;
     if (here != nullptr && index < facts.size())
-        return facts[index].defined_at != NEVER_DEFINED && facts[index].defined_at > here->order;
+        return facts[index].defined_at != NEVER_DEFINED &&
+               facts[index].defined_at > order_of(*here);
     const std::vector<symbol_label> &labels = l.symbols.labels;
     return index < labels.size() && labels[index].at != NOT_LABELLED && labels[index].at > l.at;
 }

@@ -54,6 +54,7 @@ void step(const run_event &e, std::size_t index, place &at) {
 bool walk(run &r, bool guessing) {
     bool guessed = false;
     place at{0, true, NO_INDEX};
+    token scratch[MOST_VALUE_TOKENS];
     for (std::size_t i = 0; i < r.events.size(); ++i) {
         run_event &e = r.events[i];
         at.here += static_cast<long>(e.gap);
@@ -62,7 +63,7 @@ bool walk(run &r, bool guessing) {
         e.cause = at.cause;
         value_result v{value_error::not_an_expression, 0, 0};
         if (e.token_count != 0)
-            v = value_of(r, e.file, at.known, at.here, event_tokens(r, e));
+            v = value_of(r, e.file, at.known, at.here, event_tokens(r, e, scratch));
         e.value_known = v.error == value_error::none;
         e.value = static_cast<std::uint16_t>(v.value);
         if (e.kind == record_kind::org)
@@ -99,8 +100,16 @@ void states_of(const run &r, std::vector<symbol_state> &states) {
 
 } // namespace
 
-token_slice event_tokens(const run &r, const run_event &e) {
-    return token_slice{r.tokens.data() + e.first_token, e.token_count};
+token_slice event_tokens(const run &r, const run_event &e, token *scratch) {
+    const kept_token *kept = r.tokens.data() + e.first_token;
+    for (std::size_t i = 0; i < e.token_count; ++i) {
+        const kept_token &k = kept[i];
+        const bool string = k.kind == token_kind::string;
+        const std::size_t text = string ? e.offset + (k.value & 0xFFu) : 0;
+        scratch[i] =
+            token{k.kind, k.code, string ? 0u : k.value, text, string ? text + (k.value >> 8) : 0};
+    }
+    return token_slice{scratch, e.token_count};
 }
 
 value_result value_of(const run &r, std::size_t file, bool here_known, long here,
