@@ -61,21 +61,20 @@ std::vector<bool> included_files(const std::vector<run_file> &files, const finde
     return included;
 }
 
-/* The run's symbols by name, which is how a file's symbols meet them. */
-using symbols_by_name = std::unordered_map<std::string, const assembled_symbol *>;
-
 /* The file's symbols as the run's, by index, each defined_at still the definer's record. */
-std::vector<symbol_fact> symbols_in_run(const symbols_by_name &by_name, const source_image &image,
+std::vector<symbol_fact> symbols_in_run(const assembly &a, std::size_t file,
+                                        const source_image &image,
                                         std::vector<std::size_t> &definers) {
     std::vector<symbol_fact> symbols;
     if (image.symbol_table >= image.length)
         return symbols;
     const std::size_t count = (image.length - image.symbol_table) / SYMBOL_ENTRY_SIZE;
+    const std::vector<std::size_t> &ids = a.file_symbols[file];
     symbols.reserve(count);
     definers.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const auto found = by_name.find(stored_name(image, static_cast<unsigned>(i)));
-        const assembled_symbol *s = found != by_name.end() ? found->second : nullptr;
+        const assembled_symbol *s =
+            i < ids.size() && ids[i] < a.symbols.size() ? &a.symbols[ids[i]] : nullptr;
         const bool defined = s != nullptr && s->defined;
         definers.push_back(defined ? s->definer : NO_FILE);
         if (!defined)
@@ -134,7 +133,7 @@ struct taking {
     const std::vector<unsigned char> &taken;
     std::vector<unsigned char> reached;
     std::vector<definitions> defining;
-    symbols_by_name by_name;
+    const assembly *laid;
     std::size_t order;
     bool bytes_before;
     std::size_t file; /* the last record's */
@@ -144,9 +143,7 @@ struct taking {
 };
 
 void take_symbols(void *context, const assembly &a) {
-    taking &t = *static_cast<taking *>(context);
-    for (const assembled_symbol &s : a.symbols)
-        t.by_name.emplace(s.name, &s);
+    static_cast<taking *>(context)->laid = &a;
 }
 
 /* The facts of a file that the run reaches first: its symbols', and room for its records'. */
@@ -155,7 +152,7 @@ void reach(taking &t, std::size_t file) {
     run_facts &facts = t.facts[file];
     const source_image &image = t.files[file].image;
     std::vector<std::size_t> definers;
-    facts.symbols = symbols_in_run(t.by_name, image, definers);
+    facts.symbols = symbols_in_run(*t.laid, file, image, definers);
     t.defining[file] = place_symbols(facts.symbols, definers);
     facts.records.resize(records_in(image) + 1);
 }
@@ -216,7 +213,7 @@ void take_run(const std::vector<program_file> &program, std::size_t main,
              taken,
              std::vector<unsigned char>(files.size()),
              std::vector<definitions>(files.size()),
-             {},
+             nullptr,
              0,
              false,
              NO_FILE,

@@ -38,6 +38,8 @@ struct record_fact {
     std::uint64_t bits;
 };
 
+static_assert(sizeof(record_fact) == 8, "a record's facts stay one word");
+
 constexpr unsigned FACT_FLAGS_AT = 16;
 constexpr unsigned FACT_ORDER_AT = 21;
 constexpr unsigned FACT_ADDRESS_AT = 38;

@@ -89,6 +89,11 @@ struct assembly {
         records; /* in the run's order: an included file's at its INCLUDE */
     std::vector<unsigned char> code;
     std::vector<assembled_symbol> symbols;
+    /*
+     * Each file's symbol indexes as indexes of `symbols`: up to its table's
+     * end at least, where the run reached the file.
+     */
+    std::vector<std::vector<std::size_t>> file_symbols;
     std::size_t passes; /* how many walks the first pass took */
 };
 

@@ -274,6 +274,7 @@ void take_symbols(const run &r, assembly &out) {
         out.symbols.push_back(assembled_symbol{r.names[id], defined, s.known, s.known ? s.value : 0,
                                                defined ? s.definer : NO_FILE, equ, absolute[id]});
     }
+    out.file_symbols = r.file_ids;
 }
 
 void second_pass(run &r, assembly &out) {
