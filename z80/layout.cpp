@@ -122,18 +122,19 @@ value_result value_of(const run &r, std::size_t file, bool here_known, long here
 namespace {
 
 /*
- * Walks with guesses until no symbol changes: whether a walk guessed.  A
- * value that changes on every walk, past as many walks as there are
- * definitions, is a cycle.
+ * Walks with guesses until no symbol changes: whether a walk guessed, and
+ * in `settled` whether the symbols stopped changing.  A value that changes
+ * on every walk, past as many walks as there are definitions, is a cycle.
  */
-bool settle(run &r, std::size_t definitions, std::size_t *passes) {
+bool settle(run &r, std::size_t definitions, std::size_t *passes, bool *settled) {
     bool guessed = false;
     std::vector<symbol_state> before, after;
     for (std::size_t walks = 1;; ++walks) {
         states_of(r, before);
         guessed = walk(r, true) || guessed;
         states_of(r, after);
-        if (after == before || walks > definitions + 2) {
+        *settled = after == before;
+        if (*settled || walks > definitions + 2) {
             for (std::size_t k = 0; k < after.size(); ++k)
                 r.symbols[k].diverged = r.symbols[k].diverged || !(after[k] == before[k]);
             *passes += walks;
@@ -165,19 +166,25 @@ std::size_t first_pass(run &r) {
     std::size_t definitions = 0, passes = 0;
     for (const run_symbol &s : r.symbols)
         definitions += s.definer != NO_INDEX;
-    if (settle(r, definitions, &passes)) {
+    bool settled = false;
+    const bool guessed = settle(r, definitions, &passes, &settled);
+    if (guessed) {
         std::vector<symbol_state> first, second;
         states_of(r, first);
         start_again(r, 1);
-        settle(r, definitions, &passes);
+        settle(r, definitions, &passes, &settled);
         states_of(r, second);
         for (std::size_t k = 0; k < first.size(); ++k)
             r.symbols[k].diverged = r.symbols[k].diverged || !(first[k] == second[k]);
     }
-    walk(r, false);
+    /* Walks that settled without a guess end as the last walk without guesses would. */
+    if (guessed || !settled) {
+        walk(r, false);
+        ++passes;
+    }
     for (run_symbol &s : r.symbols)
         s.known = s.known && !s.diverged;
-    return passes + 1;
+    return passes;
 }
 
 namespace {
