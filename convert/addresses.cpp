@@ -118,12 +118,14 @@ bool append_org(line &l, const line_fact &f, token_span operands, line_text &out
 } // namespace
 
 bool append_by_address(line &l, std::string_view mnemonic, token_span operands, line_text &out) {
+    const bool space = l.mnemonic == MN_DS || l.mnemonic == MN_DEFS;
+    if (l.mnemonic != MN_ORG && l.mnemonic != MN_EQU && !space)
+        return false;
     const line_fact f = fact_of(l);
     if (!f.in_run || operands.empty())
         return false;
     if (l.mnemonic == MN_ORG)
         return append_org(l, f, operands, out);
-    const bool space = l.mnemonic == MN_DS || l.mnemonic == MN_DEFS;
     if (l.mnemonic == MN_EQU && !f.value_known && is_labelled(l.image, l.at) && refuse_cycle(l))
         return false;
     if (space && !f.value_known && l.t.space_sized_where_it_stands &&
