@@ -131,6 +131,14 @@ TEST(Addresses, WhatEachTargetGetsWhereTheRunsAddressesDecide) {
     chain.label(SF, {mn::EQU, dec(5)}).end_of_lines();
     for (const char *name : {"SA", "SB", "SC", "SD", "SE", "SF"})
         chain.symbol(name);
+    /* A record stands at its own place, so that the label of a DS is not defined after it. */
+    source_file own_label;
+    own_label.label(0, {mn::DS, sym(0), MINUS, sym(0), PLUS, dec(2)})
+        .line({mn::NOP})
+        .end_of_lines()
+        .symbol("LS");
+    const char *own_size_open = "MAIN.asm:1: warning: the size may lie outside 0 to 65535: the "
+                                "value of a label, $ or a symbol without EQU is not known here\n";
     enum : unsigned { CA, CB };
     source_file cycle;
     cycle.label(CA, {mn::EQU, sym(CB), PLUS, dec(1)})
@@ -191,6 +199,11 @@ TEST(Addresses, WhatEachTargetGetsWhereTheRunsAddressesDecide) {
            "\tDW\t10\nSA:\tEQU\t9+1\nSB:\tEQU\t8+1\nSC:\tEQU\t7+1\nSD:\tEQU\t6+1\nSE:\tEQU\t5+"
            "1\nSF:\tEQU\t5\n",
            ""}}},
+        {"a DS that names its own label",
+         {own_label.file()},
+         {{"pasmo", "LS:\tDS\tLS-LS+2\n\tNOP\t\n", own_size_open},
+          {"z80asm", "LS:\tDS\tLS-LS+2\n\tNOP\t\n", own_size_open},
+          {"gnu-as", "LS:\tDS\tLS-LS+2\n\tNOP\t\n", own_size_open}}},
         {"a cycle of EQUs",
          {cycle.file()},
          {{"pasmo", "CA:\t.error\t; EQU\tCB+1\nCB:\t.error\t; EQU\tCA+1\n\tDW\tCA\n",
