@@ -86,7 +86,7 @@ std::string address_text(long value) {
     return text;
 }
 
-bool append_org(line &l, const record_fact &f, token_span operands, line_text &out) {
+bool append_org(line &l, const line_fact &f, token_span operands, line_text &out) {
     if (names_later_symbol(l, operands, true)) {
         warn(l, "ORG names a symbol defined later, so that its address depends on the code "
                 "after it");
@@ -118,15 +118,17 @@ bool append_org(line &l, const record_fact &f, token_span operands, line_text &o
 } // namespace
 
 bool append_by_address(line &l, std::string_view mnemonic, token_span operands, line_text &out) {
-    const record_fact *f = fact_of(l);
-    if (f == nullptr || operands.empty())
+    const bool space = l.mnemonic == MN_DS || l.mnemonic == MN_DEFS;
+    if (l.mnemonic != MN_ORG && l.mnemonic != MN_EQU && !space)
+        return false;
+    const line_fact f = fact_of(l);
+    if (!f.in_run || operands.empty())
         return false;
     if (l.mnemonic == MN_ORG)
-        return append_org(l, *f, operands, out);
-    const bool space = l.mnemonic == MN_DS || l.mnemonic == MN_DEFS;
-    if (l.mnemonic == MN_EQU && !f->value_known && is_labelled(l.image, l.at) && refuse_cycle(l))
+        return append_org(l, f, operands, out);
+    if (l.mnemonic == MN_EQU && !f.value_known && is_labelled(l.image, l.at) && refuse_cycle(l))
         return false;
-    if (space && !f->value_known && l.t.space_sized_where_it_stands &&
+    if (space && !f.value_known && l.t.space_sized_where_it_stands &&
         names_open_symbol(l, operands)) {
         refuse(l, "the size of ", mnemonic, " rests on the addresses of labels after it, which ",
                l.t.title, " needs known where the line stands");
@@ -136,9 +138,9 @@ bool append_by_address(line &l, std::string_view mnemonic, token_span operands, 
     const bool misread = l.mnemonic == MN_EQU
                              ? l.t.equ_of_later_symbols_misread && is_labelled(l.image, l.at)
                              : space && l.t.space_of_later_symbols_refused;
-    if (!misread || !f->value_known || holds_comma(operands) ||
+    if (!misread || !f.value_known || holds_comma(operands) ||
         !names_later_symbol(l, operands, false))
         return false;
-    append_value(l, mnemonic, "", operands, f->value, out);
+    append_value(l, mnemonic, "", operands, f.value, out);
     return true;
 }

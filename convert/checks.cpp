@@ -253,10 +253,10 @@ void check_relative_jump(line &l, const expr_tree &tree, token_span items) {
  * error, whether a label, an EQU or a number gives it.
  */
 void check_reach(line &l, const expr_tree &tree, token_span items) {
-    const record_fact *f = fact_of(l);
-    if (f == nullptr || !f->address_known)
+    const line_fact f = fact_of(l);
+    if (!f.in_run || !f.address_known)
         return;
-    const long long here = f->address;
+    const long long here = f.address;
     value_range v{};
     if (!range_of(tree, tree.root, items, l.symbols.exact, &v, &here) || v.lo != v.hi)
         return;
@@ -402,13 +402,15 @@ void check_byte(line &l, value_field f, std::string_view written, const expr_tre
         !range_of(tree, port ? root.left : tree.root, items, l.symbols.values, &v))
         return;
     /* Where the run's assembly knows every value of it, a value is certain, or an error. */
-    const record_fact *fact = fact_of(l);
-    value_range exact{};
-    const long long here = fact != nullptr ? fact->address : 0;
-    if (v.lo != v.hi && fact != nullptr && fact->address_known &&
-        range_of(tree, port ? root.left : tree.root, items, l.symbols.exact, &exact, &here) &&
-        exact.lo == exact.hi)
-        v = exact;
+    if (v.lo != v.hi) {
+        const line_fact fact = fact_of(l);
+        value_range exact{};
+        const long long here = fact.address;
+        if (fact.in_run && fact.address_known &&
+            range_of(tree, port ? root.left : tree.root, items, l.symbols.exact, &exact, &here) &&
+            exact.lo == exact.hi)
+            v = exact;
+    }
     if (v.lo == v.hi) {
         if (!fits_byte(v.lo))
             refuse(l, written,

@@ -61,23 +61,26 @@ std::vector<bool> included_files(const std::vector<run_file> &files, const finde
     return included;
 }
 
-/* The file's symbols as the run's, by index: the run's symbols meet by name. */
-std::vector<symbol_fact> symbols_in_run(const assembly &a, const source_image &image) {
-    std::unordered_map<std::string, const assembled_symbol *> by_name;
-    for (const assembled_symbol &s : a.symbols)
-        by_name.emplace(s.name, &s);
+/* The file's symbols as the run's, by index, each defined_at still the definer's record. */
+std::vector<symbol_fact> symbols_in_run(const assembly &a, std::size_t file,
+                                        const source_image &image,
+                                        std::vector<std::size_t> &definers) {
     std::vector<symbol_fact> symbols;
     if (image.symbol_table >= image.length)
         return symbols;
     const std::size_t count = (image.length - image.symbol_table) / SYMBOL_ENTRY_SIZE;
+    const std::vector<std::size_t> &ids = a.file_symbols[file];
     symbols.reserve(count);
+    definers.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const auto found = by_name.find(stored_name(image, static_cast<unsigned>(i)));
-        const assembled_symbol *s = found != by_name.end() ? found->second : nullptr;
-        if (s == nullptr || !s->defined)
+        const assembled_symbol *s =
+            i < ids.size() && ids[i] < a.symbols.size() ? &a.symbols[ids[i]] : nullptr;
+        const bool defined = s != nullptr && s->defined;
+        definers.push_back(defined ? s->definer : NO_FILE);
+        if (!defined)
             symbols.push_back(symbol_fact{NEVER_DEFINED, false, 0, false, false});
         else
-            symbols.push_back(symbol_fact{s->definer, s->known, s->value, s->equ, s->absolute});
+            symbols.push_back(symbol_fact{0, s->known, s->value, s->equ, s->absolute});
     }
     return symbols;
 }
@@ -92,6 +95,36 @@ std::size_t records_in(const source_image &image) {
     return count;
 }
 
+/* A token names a symbol by 16 bits: the others of a table are never compared. */
+constexpr std::size_t NAMED_SYMBOLS = std::size_t{1} << 16;
+
+/*
+ * The records that define the file's named symbols, in the run's order, and
+ * how many of them the walk has passed: a record's place, as its facts keep
+ * it.  A last entry past every record ends the walk's search.
+ */
+struct definitions {
+    std::vector<std::size_t> records;
+    std::size_t passed;
+};
+
+/* Each symbol's place as the count of the definitions up to its own. */
+definitions place_symbols(std::vector<symbol_fact> &symbols,
+                          const std::vector<std::size_t> &definers) {
+    definitions d{{}, 0};
+    for (std::size_t i = 0; i < definers.size() && i < NAMED_SYMBOLS; ++i)
+        if (definers[i] != NO_FILE)
+            d.records.push_back(definers[i]);
+    std::sort(d.records.begin(), d.records.end());
+    d.records.push_back(NO_FILE);
+    for (std::size_t i = 0; i < definers.size(); ++i)
+        if (definers[i] != NO_FILE)
+            symbols[i].defined_at = static_cast<run_place>(
+                std::upper_bound(d.records.begin(), d.records.end(), definers[i]) -
+                d.records.begin());
+    return d;
+}
+
 /* What the walk over a run's records carries from one record to the next. */
 struct taking {
     const std::vector<run_file> &files;
@@ -99,23 +132,73 @@ struct taking {
     /* A byte for each file, where a bit would be read and written on every record. */
     const std::vector<unsigned char> &taken;
     std::vector<unsigned char> reached;
+    std::vector<definitions> defining;
+    const assembly *laid;
     std::size_t order;
     bool bytes_before;
+    std::size_t file; /* the last record's */
+    /* That file's facts and definitions, or nullptr where an earlier run gave its facts. */
+    run_facts *into;
+    definitions *defined;
 };
+
+void take_symbols(void *context, const assembly &a) {
+    static_cast<taking *>(context)->laid = &a;
+}
+
+/* The facts of a file that the run reaches first: its symbols', and room for its records'. */
+void reach(taking &t, std::size_t file) {
+    t.reached[file] = true;
+    run_facts &facts = t.facts[file];
+    const source_image &image = t.files[file].image;
+    std::vector<std::size_t> definers;
+    facts.symbols = symbols_in_run(*t.laid, file, image, definers);
+    t.defining[file] = place_symbols(facts.symbols, definers);
+    facts.records.resize(records_in(image) + 1);
+}
+
+record_fact fact_of_record(const assembled_record &rec, std::size_t order, bool bytes_before,
+                           std::vector<wide_address> &wide) {
+    const bool narrow = rec.address >= 0 && rec.address < NARROW_ADDRESSES;
+    if (!narrow)
+        wide.push_back(wide_address{rec.line, rec.address});
+    const unsigned flags = FACT_IN_RUN | (rec.address_known ? FACT_ADDRESS_KNOWN : 0) |
+                           (rec.value_known ? FACT_VALUE_KNOWN : 0) |
+                           (bytes_before ? FACT_BYTES_BEFORE : 0) |
+                           (narrow ? 0 : FACT_WIDE_ADDRESS);
+    return record_fact{(static_cast<std::uint64_t>(rec.value) & 0xFFFF) |
+                       std::uint64_t{flags} << FACT_FLAGS_AT |
+                       static_cast<std::uint64_t>(order) << FACT_ORDER_AT |
+                       static_cast<std::uint64_t>(narrow ? rec.address : 0) << FACT_ADDRESS_AT};
+}
+
+/* The records that follow are of `file`, whose facts an earlier run may have given. */
+void enter(taking &t, std::size_t file) {
+    t.file = file;
+    t.into = nullptr;
+    if (t.taken[file])
+        return;
+    if (!t.reached[file])
+        reach(t, file);
+    t.into = &t.facts[file];
+    t.defined = &t.defining[file];
+}
 
 /* The record's facts, where its file has none from an earlier run and the file none before. */
 void take_record(void *context, const assembled_record &rec) {
     taking &t = *static_cast<taking *>(context);
-    if (!t.taken[rec.file]) {
-        std::vector<record_fact> &records = t.facts[rec.file].records;
+    if (rec.file != t.file)
+        enter(t, rec.file);
+    if (t.into != nullptr && !rec.after_end) {
+        std::vector<record_fact> &records = t.into->records;
         if (records.size() <= rec.line)
-            records.resize(std::max(rec.line, records_in(t.files[rec.file].image)) + 1);
+            records.resize(rec.line + 1);
+        definitions &d = *t.defined;
+        while (d.records[d.passed] <= t.order)
+            ++d.passed;
         record_fact &r = records[rec.line];
-        if (!r.in_run && !rec.after_end)
-            r = record_fact{t.order,       rec.address,       static_cast<std::uint16_t>(rec.value),
-                            true,          rec.address_known, rec.value_known,
-                            t.bytes_before};
-        t.reached[rec.file] = true;
+        if ((flags_of(r) & FACT_IN_RUN) == 0)
+            r = fact_of_record(rec, d.passed, t.bytes_before, t.into->wide);
     }
     t.bytes_before = t.bytes_before || (!rec.after_end && rec.size > 0);
     ++t.order;
@@ -125,11 +208,23 @@ void take_record(void *context, const assembled_record &rec) {
 void take_run(const std::vector<program_file> &program, std::size_t main,
               const include_finder &finding, const std::vector<run_file> &files,
               std::vector<run_facts> &facts, std::vector<unsigned char> &taken) {
-    taking t{files, facts, taken, std::vector<unsigned char>(files.size()), 0, false};
-    const assembly a = lay_out_run(program, main, finding, record_visitor{take_record, &t});
+    taking t{files,
+             facts,
+             taken,
+             std::vector<unsigned char>(files.size()),
+             std::vector<definitions>(files.size()),
+             nullptr,
+             0,
+             false,
+             NO_FILE,
+             nullptr,
+             nullptr};
+    lay_out_run(program, main, finding, record_visitor{take_symbols, take_record, &t});
     for (std::size_t i = 0; i < files.size(); ++i)
-        if (t.reached[i] && !taken[i]) {
-            facts[i].symbols = symbols_in_run(a, files[i].image);
+        if (t.reached[i]) {
+            std::vector<wide_address> &wide = facts[i].wide;
+            std::sort(wide.begin(), wide.end(),
+                      [](const wide_address &a, const wide_address &b) { return a.line < b.line; });
             taken[i] = true;
         }
 }
@@ -137,6 +232,12 @@ void take_run(const std::vector<program_file> &program, std::size_t main,
 } // namespace
 
 const run_facts NO_RUN_FACTS = {};
+
+long wide_address_of(const run_facts &facts, std::size_t line) {
+    return std::lower_bound(facts.wide.begin(), facts.wide.end(), line,
+                            [](const wide_address &w, std::size_t l) { return w.line < l; })
+        ->address;
+}
 
 std::vector<run_facts> facts_of_files(const std::vector<run_file> &files,
                                       const include_names *includes) {

@@ -15,38 +15,108 @@
 #include "disk/batch.h"
 #include "format/image.h"
 
+/*
+ * The conversion compares a record's place in the run only with the places
+ * of the records that define its file's symbols, so a place is kept as the
+ * count of those definitions that stand at it or before it: a symbol is
+ * defined after a record exactly where its count is the greater.  A token
+ * names at most 65536 symbols, so the count fits in 17 bits however many
+ * records the run holds.
+ */
+using run_place = std::uint32_t;
+
 /* A symbol that no record of the run defines stands after every record. */
-constexpr std::size_t NEVER_DEFINED = static_cast<std::size_t>(-1);
+constexpr run_place NEVER_DEFINED = 0xFFFFFFFF;
 
 /*
- * A file of millions of lines has facts for each: the value of an EQU, an
- * ORG or a DS is taken in 16 bits, and the flags share the word after it.
+ * What a record's facts are kept as, in one word, for a file of millions of
+ * lines has facts for each: the value of an EQU, an ORG or a DS in 16 bits,
+ * the flags in 5, the place in 17 and $ on its line in the 26 left.  An
+ * address past those is kept apart, in the file's wide addresses.
  */
 struct record_fact {
-    std::size_t order;   /* its place among the run's records */
-    long address;        /* $ on its line */
-    std::uint16_t value; /* of an EQU, an ORG or a DS */
-    bool in_run;         /* false for a record after END, or of a file that the run never reached */
-    bool address_known;
-    bool value_known;
-    bool bytes_before; /* an earlier record of the run lays down bytes */
+    std::uint64_t bits;
 };
 
-static_assert(sizeof(record_fact) <= 24, "a record's facts stay small");
+static_assert(sizeof(record_fact) == 8, "a record's facts stay one word");
+
+constexpr unsigned FACT_FLAGS_AT = 16;
+constexpr unsigned FACT_ORDER_AT = 21;
+constexpr unsigned FACT_ADDRESS_AT = 38;
+constexpr long NARROW_ADDRESSES = 1L << (64 - FACT_ADDRESS_AT);
+
+constexpr unsigned FACT_IN_RUN = 1; /* not after END, in a file that the run reached */
+constexpr unsigned FACT_ADDRESS_KNOWN = 2;
+constexpr unsigned FACT_VALUE_KNOWN = 4;
+constexpr unsigned FACT_BYTES_BEFORE = 8; /* an earlier record of the run lays down bytes */
+constexpr unsigned FACT_WIDE_ADDRESS = 16;
+
+inline unsigned flags_of(const record_fact &f) {
+    return static_cast<unsigned>(f.bits >> FACT_FLAGS_AT) & 0x1F;
+}
+
+inline run_place order_of(const record_fact &f) {
+    return static_cast<run_place>(f.bits >> FACT_ORDER_AT) & 0x1FFFF;
+}
+
+/* A record's facts as the conversion reads them. */
+struct line_fact {
+    bool in_run; /* false for a record after END, or of a file that the run never reached */
+    bool address_known;
+    bool value_known;
+    bool bytes_before;
+    run_place order;
+    long address;
+    long value;
+};
 
 struct symbol_fact {
-    std::size_t defined_at; /* the place of the record that defines it among the run's */
+    run_place defined_at; /* as a record's order, or NEVER_DEFINED */
     bool known;
     long value;
     bool equ;      /* an EQU defines it, not a label */
     bool absolute; /* an EQU of numbers alone, through other such EQUs */
 };
 
+/* The address of a record whose address does not fit in 32 bits. */
+struct wide_address {
+    std::size_t line;
+    long address;
+};
+
 /* By the file's line, from 1 (records[0] is unused), and by the file's symbol index. */
 struct run_facts {
     std::vector<record_fact> records;
     std::vector<symbol_fact> symbols;
+    std::vector<wide_address> wide; /* by line */
 };
+
+/* The address of the line whose facts say that it is wide. */
+long wide_address_of(const run_facts &facts, std::size_t line);
+
+/* The facts kept of the file's line, or nullptr where the run has none. */
+inline const record_fact *kept_fact(const run_facts &facts, std::size_t line) {
+    return line < facts.records.size() && (flags_of(facts.records[line]) & FACT_IN_RUN) != 0
+               ? &facts.records[line]
+               : nullptr;
+}
+
+/* The facts of the file's line, not in the run where it has none. */
+inline line_fact fact_of_line(const run_facts &facts, std::size_t line) {
+    const record_fact *kept = kept_fact(facts, line);
+    if (kept == nullptr)
+        return line_fact{false, false, false, false, 0, 0, 0};
+    const unsigned flags = flags_of(*kept);
+    return line_fact{true,
+                     (flags & FACT_ADDRESS_KNOWN) != 0,
+                     (flags & FACT_VALUE_KNOWN) != 0,
+                     (flags & FACT_BYTES_BEFORE) != 0,
+                     order_of(*kept),
+                     (flags & FACT_WIDE_ADDRESS) != 0
+                         ? wide_address_of(facts, line)
+                         : static_cast<long>(kept->bits >> FACT_ADDRESS_AT),
+                     static_cast<long>(kept->bits & 0xFFFF)};
+}
 
 /* The facts of no record and no symbol. */
 extern const run_facts NO_RUN_FACTS;

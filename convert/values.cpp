@@ -11,10 +11,11 @@ namespace {
 
 /* Defined later in the run's order, which the INCLUDEs give, or else in the file's. */
 bool defined_later(const line &l, unsigned index) {
-    const record_fact *here = fact_of(l);
+    const record_fact *here = kept_fact(*l.symbols.facts, l.number);
     const std::vector<symbol_fact> &facts = l.symbols.facts->symbols;
     if (here != nullptr && index < facts.size())
-        return facts[index].defined_at != NEVER_DEFINED && facts[index].defined_at > here->order;
+        return facts[index].defined_at != NEVER_DEFINED &&
+               facts[index].defined_at > order_of(*here);
     const std::vector<symbol_label> &labels = l.symbols.labels;
     return index < labels.size() && labels[index].at != NOT_LABELLED && labels[index].at > l.at;
 }
@@ -184,9 +185,8 @@ file_symbols symbols_of(const source_image &image, const target &t, line_scratch
     return symbols;
 }
 
-const record_fact *fact_of(const line &l) {
-    const std::vector<record_fact> &records = l.symbols.facts->records;
-    return l.number < records.size() && records[l.number].in_run ? &records[l.number] : nullptr;
+line_fact fact_of(const line &l) {
+    return fact_of_line(*l.symbols.facts, l.number);
 }
 
 bool names_later_symbol(const line &l, token_span items, bool with_value) {

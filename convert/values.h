@@ -17,8 +17,8 @@
 file_symbols symbols_of(const source_image &image, const target &t, line_scratch &scratch,
                         const run_facts &facts);
 
-/* The run's facts of the record being converted, or nullptr where its assembly gives none. */
-const record_fact *fact_of(const line &l);
+/* The run's facts of the record being converted, not in the run where its assembly gives none. */
+line_fact fact_of(const line &l);
 
 /*
  * Whether the tokens name a symbol defined later in the run: one whose value

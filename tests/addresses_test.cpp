@@ -131,6 +131,14 @@ TEST(Addresses, WhatEachTargetGetsWhereTheRunsAddressesDecide) {
     chain.label(SF, {mn::EQU, dec(5)}).end_of_lines();
     for (const char *name : {"SA", "SB", "SC", "SD", "SE", "SF"})
         chain.symbol(name);
+    /* A record stands at its own place, so that the label of a DS is not defined after it. */
+    source_file own_label;
+    own_label.label(0, {mn::DS, sym(0), MINUS, sym(0), PLUS, dec(2)})
+        .line({mn::NOP})
+        .end_of_lines()
+        .symbol("LS");
+    const char *own_size_open = "MAIN.asm:1: warning: the size may lie outside 0 to 65535: the "
+                                "value of a label, $ or a symbol without EQU is not known here\n";
     enum : unsigned { CA, CB };
     source_file cycle;
     cycle.label(CA, {mn::EQU, sym(CB), PLUS, dec(1)})
@@ -191,6 +199,11 @@ TEST(Addresses, WhatEachTargetGetsWhereTheRunsAddressesDecide) {
            "\tDW\t10\nSA:\tEQU\t9+1\nSB:\tEQU\t8+1\nSC:\tEQU\t7+1\nSD:\tEQU\t6+1\nSE:\tEQU\t5+"
            "1\nSF:\tEQU\t5\n",
            ""}}},
+        {"a DS that names its own label",
+         {own_label.file()},
+         {{"pasmo", "LS:\tDS\tLS-LS+2\n\tNOP\t\n", own_size_open},
+          {"z80asm", "LS:\tDS\tLS-LS+2\n\tNOP\t\n", own_size_open},
+          {"gnu-as", "LS:\tDS\tLS-LS+2\n\tNOP\t\n", own_size_open}}},
         {"a cycle of EQUs",
          {cycle.file()},
          {{"pasmo", "CA:\t.error\t; EQU\tCB+1\nCB:\t.error\t; EQU\tCA+1\n\tDW\tCA\n",
@@ -277,4 +290,30 @@ TEST(Addresses, RelativeJumpsReachTheEndsOfTheirRangeAndNoFurther) {
             EXPECT_EQ(got.status, status_of(said.c_str())) << target << ": " << c.written;
         }
     }
+}
+
+/*
+ * A run's address is not bounded by 16 bits, nor by 32: LIB's 256 DS of
+ * $FFFF bytes, included 256 times, and two more leave $ at $1_0000_FFFE,
+ * so that an ORG $FFFF after them moves back, from $FFFE as the messages
+ * give it, where 32 bits of it would have it move on.
+ */
+TEST(Addresses, AnAddressPastThirtyTwoBitsStillComesBeforeAnOrg) {
+    source_file lib;
+    for (int k = 0; k < 256; ++k)
+        lib.line({mn::DS, hex(0xFFFF)});
+    lib.end_of_lines();
+    source_file main_file;
+    std::string includes;
+    for (int k = 0; k < 256; ++k) {
+        main_file.line({mn::INCLUDE, str("LIB")});
+        includes += "\tINCLUDE\t\"LIB.asm\"\n";
+    }
+    main_file.line({mn::DS, hex(0xFFFF)}).line({mn::DS, hex(0xFFFF)});
+    main_file.line({mn::ORG, hex(0xFFFF)}).end_of_lines();
+    const converted got = convert_run({main_file.file(), lib.file()}, "pasmo");
+    EXPECT_EQ(got.source, includes + "\tDS\t$FFFF\n\tDS\t$FFFF\n\tORG\t$FFFF\n");
+    EXPECT_EQ(got.said, "MAIN.asm:259: warning: ORG moves back from $FFFE to $FFFF, so that later "
+                        "code lands on earlier\n");
+    EXPECT_EQ(got.status, convert_status::named);
 }

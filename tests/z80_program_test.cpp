@@ -185,16 +185,20 @@ TEST(Z80Program, WhatTheTokensAloneShow) {
                  "000E: error: byte range"}));
 }
 
-/* Records of one shape, whatever their numbers, symbols and labels, but strings of other lengths.
+/*
+ * Records of one shape, whatever their numbers in whichever base, symbols,
+ * labels and strings' characters, but strings of other lengths.
  */
 TEST(Z80Program, RecordsThatShareAShape) {
-    assembly a = assembled({"DB \"AB\",1", "DB \"ABC\",2", "DB \"AB\",300", "L1: LD A,(IX+1)",
-                            "LD A,(IX+2)", "LD A,(IX+L1)", "LD A,(L1)", "LD A,(1)", "LD HL,L1",
-                            "L2: LD HL,1", "JP (HL)", "JP (HL)"});
-    EXPECT_EQ(listing_of(a), (listing{"0000: 41 42 01", "0003: 41 42 43 02",
-                                      "0007: error: byte range", "000A: DD 7E 01", "000D: DD 7E 02",
-                                      "0010: DD 7E 0A", "0013: 3A 0A 00", "0016: 3A 01 00",
-                                      "0019: 21 0A 00", "001C: 21 01 00", "001F: E9", "0020: E9"}));
+    assembly a =
+        assembled({"DB \"AB\",1", "DB \"ABC\",2", "DB \"AB\",300", "L1: LD A,(IX+1)", "LD A,(IX+2)",
+                   "LD A,(IX+L1)", "LD A,(L1)", "LD A,(1)", "LD HL,L1", "L2: LD HL,1", "JP (HL)",
+                   "JP (HL)", "DB \"XY\",$1", "LD A,(IX+%11)", "DB \"XYZ\",%10"});
+    EXPECT_EQ(listing_of(a),
+              (listing{"0000: 41 42 01", "0003: 41 42 43 02", "0007: error: byte range",
+                       "000A: DD 7E 01", "000D: DD 7E 02", "0010: DD 7E 0A", "0013: 3A 0A 00",
+                       "0016: 3A 01 00", "0019: 21 0A 00", "001C: 21 01 00", "001F: E9", "0020: E9",
+                       "0021: 58 59 01", "0024: DD 7E 03", "0027: 58 59 5A 02"}));
 }
 
 /* A character constant is its code, and its products are checked as any other value. */

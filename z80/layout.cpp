@@ -54,6 +54,7 @@ void step(const run_event &e, std::size_t index, place &at) {
 bool walk(run &r, bool guessing) {
     bool guessed = false;
     place at{0, true, NO_INDEX};
+    token scratch[MOST_VALUE_TOKENS];
     for (std::size_t i = 0; i < r.events.size(); ++i) {
         run_event &e = r.events[i];
         at.here += static_cast<long>(e.gap);
@@ -62,9 +63,9 @@ bool walk(run &r, bool guessing) {
         e.cause = at.cause;
         value_result v{value_error::not_an_expression, 0, 0};
         if (e.token_count != 0)
-            v = value_of(r, e.file, at.known, at.here, event_tokens(r, e));
+            v = value_of(r, e.file, at.known, at.here, event_tokens(r, e, scratch));
         e.value_known = v.error == value_error::none;
-        e.value = v.value;
+        e.value = static_cast<std::uint16_t>(v.value);
         if (e.kind == record_kind::org)
             step(e, i, at);
         if (e.label != NO_INDEX)
@@ -99,8 +100,16 @@ void states_of(const run &r, std::vector<symbol_state> &states) {
 
 } // namespace
 
-token_slice event_tokens(const run &r, const run_event &e) {
-    return token_slice{r.tokens.data() + e.first_token, e.token_count};
+token_slice event_tokens(const run &r, const run_event &e, token *scratch) {
+    const kept_token *kept = r.tokens.data() + e.first_token;
+    for (std::size_t i = 0; i < e.token_count; ++i) {
+        const kept_token &k = kept[i];
+        const bool string = k.kind == token_kind::string;
+        const std::size_t text = string ? e.offset + (k.value & 0xFFu) : 0;
+        scratch[i] =
+            token{k.kind, k.code, string ? 0u : k.value, text, string ? text + (k.value >> 8) : 0};
+    }
+    return token_slice{scratch, e.token_count};
 }
 
 value_result value_of(const run &r, std::size_t file, bool here_known, long here,
@@ -113,18 +122,19 @@ value_result value_of(const run &r, std::size_t file, bool here_known, long here
 namespace {
 
 /*
- * Walks with guesses until no symbol changes: whether a walk guessed.  A
- * value that changes on every walk, past as many walks as there are
- * definitions, is a cycle.
+ * Walks with guesses until no symbol changes: whether a walk guessed, and
+ * in `settled` whether the symbols stopped changing.  A value that changes
+ * on every walk, past as many walks as there are definitions, is a cycle.
  */
-bool settle(run &r, std::size_t definitions, std::size_t *passes) {
+bool settle(run &r, std::size_t definitions, std::size_t *passes, bool *settled) {
     bool guessed = false;
     std::vector<symbol_state> before, after;
     for (std::size_t walks = 1;; ++walks) {
         states_of(r, before);
         guessed = walk(r, true) || guessed;
         states_of(r, after);
-        if (after == before || walks > definitions + 2) {
+        *settled = after == before;
+        if (*settled || walks > definitions + 2) {
             for (std::size_t k = 0; k < after.size(); ++k)
                 r.symbols[k].diverged = r.symbols[k].diverged || !(after[k] == before[k]);
             *passes += walks;
@@ -139,7 +149,7 @@ void start_again(run &r, long size) {
         s.known = false;
     for (run_event &e : r.events)
         if (e.kind == record_kind::space)
-            e.guess = size;
+            e.guess = static_cast<std::uint16_t>(size);
 }
 
 } // namespace
@@ -156,19 +166,25 @@ std::size_t first_pass(run &r) {
     std::size_t definitions = 0, passes = 0;
     for (const run_symbol &s : r.symbols)
         definitions += s.definer != NO_INDEX;
-    if (settle(r, definitions, &passes)) {
+    bool settled = false;
+    const bool guessed = settle(r, definitions, &passes, &settled);
+    if (guessed) {
         std::vector<symbol_state> first, second;
         states_of(r, first);
         start_again(r, 1);
-        settle(r, definitions, &passes);
+        settle(r, definitions, &passes, &settled);
         states_of(r, second);
         for (std::size_t k = 0; k < first.size(); ++k)
             r.symbols[k].diverged = r.symbols[k].diverged || !(first[k] == second[k]);
     }
-    walk(r, false);
+    /* Walks that settled without a guess end as the last walk without guesses would. */
+    if (guessed || !settled) {
+        walk(r, false);
+        ++passes;
+    }
     for (run_symbol &s : r.symbols)
         s.known = s.known && !s.diverged;
-    return passes + 1;
+    return passes;
 }
 
 namespace {

@@ -200,17 +200,28 @@ bool takes_definition(run &r, std::size_t label, const record_class &c, bool *tw
     return true;
 }
 
-void take_event(run &r, std::size_t file, std::size_t label, const record_class &c, reading &g) {
+/* The value's token as the run keeps it, in the record at p. */
+kept_token kept_of(const token &k, std::size_t p) {
+    const unsigned value =
+        k.kind == token_kind::string ? (k.text - p) | (k.text_end - k.text) << 8 : k.value;
+    return kept_token{k.kind, static_cast<unsigned char>(k.code),
+                      static_cast<std::uint16_t>(value)};
+}
+
+void take_event(run &r, std::size_t file, std::size_t p, std::size_t label, const record_class &c,
+                reading &g) {
     run_event e{};
     e.file = file;
+    e.offset = p;
     e.gap = g.gap;
     e.label = label;
     e.first_token = r.tokens.size();
     e.cause = NO_INDEX;
     e.kind = c.kind;
     if (c.kind == record_kind::equ || c.kind == record_kind::org || c.kind == record_kind::space) {
-        r.tokens.insert(r.tokens.end(), c.values[0].first, c.values[0].first + c.values[0].count);
-        e.token_count = static_cast<unsigned>(c.values[0].count);
+        for (std::size_t i = 0; i < c.values[0].count; ++i)
+            r.tokens.push_back(kept_of(c.values[0][i], p));
+        e.token_count = static_cast<unsigned char>(c.values[0].count);
     }
     r.events.push_back(e);
     g.gap = 0;
@@ -274,7 +285,7 @@ void take_record(run &r, std::size_t file, std::size_t p, std::size_t line, read
     rec.event = defines || c.kind == record_kind::equ || c.kind == record_kind::org ||
                 c.kind == record_kind::space;
     if (rec.event)
-        take_event(r, file, defines ? label : NO_INDEX, c, g);
+        take_event(r, file, p, defines ? label : NO_INDEX, c, g);
     g.gap += rec.size;
     if (mnemonic == MN_END && rec.error == assembly_error::none)
         r.ended = true;
@@ -330,8 +341,9 @@ assembly lay_out_run(const std::vector<program_file> &files, std::size_t main,
     assembly out;
     lay_out(r, main, out);
     take_symbols(r, out);
+    visitor.symbols(visitor.context, out);
     /* Only the walks and the symbols read the events' values: their tokens go before the visit. */
-    std::vector<token>().swap(r.tokens);
+    std::vector<kept_token>().swap(r.tokens);
     laid_visitor v{
         [](const void *context, const run &, const run_record &, const assembled_record &rec) {
             const record_visitor &to = *static_cast<const record_visitor *>(context);

@@ -89,6 +89,11 @@ struct assembly {
         records; /* in the run's order: an included file's at its INCLUDE */
     std::vector<unsigned char> code;
     std::vector<assembled_symbol> symbols;
+    /*
+     * Each file's symbol indexes as indexes of `symbols`: up to its table's
+     * end at least, where the run reached the file.
+     */
+    std::vector<std::vector<std::size_t>> file_symbols;
     std::size_t passes; /* how many walks the first pass took */
 };
 
@@ -99,8 +104,9 @@ assembly_error error_of(encode_error e);
 assembly assemble_run(const std::vector<program_file> &files, std::size_t main,
                       const include_finder &includes);
 
-/* Takes each record of the run in its order. */
+/* Takes the run's symbols, then each record of the run in its order. */
 struct record_visitor {
+    void (*symbols)(void *context, const assembly &a);
     void (*visit)(void *context, const assembled_record &rec);
     void *context;
 };
@@ -109,7 +115,8 @@ struct record_visitor {
  * The first pass alone, which is all that the conversion needs: each
  * record's address, size and value, given to `visitor` in the run's order
  * without its code (`first` 0 and `symbol` empty), and each symbol's value,
- * in the assembly returned, whose records and code are left empty.  A
+ * given to `visitor` first and in the assembly returned, whose records and
+ * code are left empty.  A
  * record's error is only what its tokens and the run's definitions show.
  */
 assembly lay_out_run(const std::vector<program_file> &files, std::size_t main,

@@ -14,6 +14,7 @@ struct tracer {
     const run &r;
     std::vector<unsigned char> state; /* 0 not seen, 1 being traced, 2 traced */
     std::string about;
+    std::vector<token> scratch; /* an event's tokens */
 };
 
 /* The run's symbols that the tokens of the file name. */
@@ -29,10 +30,11 @@ void add_symbols(const run &r, std::size_t file, token_slice tokens,
  * What the event's address depends on: the values of the ORGs and DSs before
  * it that are not known.
  */
-void add_address_symbols(const run &r, const run_event &e, std::vector<std::size_t> &out) {
+void add_address_symbols(const run &r, const run_event &e, token *scratch,
+                         std::vector<std::size_t> &out) {
     for (std::size_t c = e.address_known ? NO_INDEX : e.cause; c != NO_INDEX;) {
         const run_event &cause = r.events[c];
-        add_symbols(r, cause.file, event_tokens(r, cause), out);
+        add_symbols(r, cause.file, event_tokens(r, cause, scratch), out);
         c = cause.address_known ? NO_INDEX : cause.cause;
     }
 }
@@ -50,8 +52,8 @@ why trace(tracer &t, std::size_t id) {
     const run_event &e = t.r.events[s.event];
     std::vector<std::size_t> depends;
     if (e.kind == record_kind::equ)
-        add_symbols(t.r, e.file, event_tokens(t.r, e), depends);
-    add_address_symbols(t.r, e, depends);
+        add_symbols(t.r, e.file, event_tokens(t.r, e, t.scratch.data()), depends);
+    add_address_symbols(t.r, e, t.scratch.data(), depends);
     for (std::size_t d : depends) {
         why w = trace(t, d);
         if (w != why::not_found)
@@ -91,7 +93,8 @@ void fail_value(laying &l, const value_result &v) {
         return;
     case value_error::unknown_symbol: {
         /* An EQU in a cycle names itself: the cycle closes at its own symbol. */
-        tracer t{l.r, std::vector<unsigned char>(l.r.symbols.size()), std::string()};
+        tracer t{l.r, std::vector<unsigned char>(l.r.symbols.size()), std::string(),
+                 std::vector<token>(MOST_VALUE_TOKENS)};
         const bool own = l.at.c.kind == record_kind::equ && l.at.defines;
         why w = trace(t, own ? l.at.label : l.r.file_ids[l.rec.file][v.symbol]);
         return fail(l, w == why::undefined ? E::undefined_symbol : E::cycle, t.about);
@@ -233,10 +236,11 @@ bool names_here(token_slice tokens) {
  */
 std::vector<bool> absolute_symbols(const run &r) {
     std::vector<bool> absolute(r.symbols.size());
+    std::vector<token> scratch(MOST_VALUE_TOKENS);
     for (std::size_t id = 0; id < r.symbols.size(); ++id) {
         const run_symbol &s = r.symbols[id];
         absolute[id] = s.definer != NO_INDEX && r.events[s.event].kind == record_kind::equ &&
-                       !names_here(event_tokens(r, r.events[s.event]));
+                       !names_here(event_tokens(r, r.events[s.event], scratch.data()));
     }
     std::vector<unsigned> named;
     for (bool changed = true; changed;) {
@@ -246,7 +250,7 @@ std::vector<bool> absolute_symbols(const run &r) {
                 continue;
             const run_event &e = r.events[r.symbols[id].event];
             named.clear();
-            symbols_in(event_tokens(r, e), named);
+            symbols_in(event_tokens(r, e, scratch.data()), named);
             for (unsigned index : named)
                 if (!absolute[r.file_ids[e.file][index]]) {
                     absolute[id] = false;
@@ -270,6 +274,7 @@ void take_symbols(const run &r, assembly &out) {
         out.symbols.push_back(assembled_symbol{r.names[id], defined, s.known, s.known ? s.value : 0,
                                                defined ? s.definer : NO_FILE, equ, absolute[id]});
     }
+    out.file_symbols = r.file_ids;
 }
 
 void second_pass(run &r, assembly &out) {

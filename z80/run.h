@@ -10,6 +10,7 @@
  * events, with the fixed bytes between them: a walk visits the events alone.
  */
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -40,18 +41,38 @@ struct run_segment {
     std::size_t first;  /* its first record's place among the run's */
 };
 
-/* A record that a walk visits, and what the last walk found of it. */
+/*
+ * A token of an event's value as the run keeps it, in four bytes: a code
+ * fits a byte, and a number's or a symbol's value 16 bits.  A string keeps
+ * there where its characters start in its record, in the low byte, and how
+ * many bytes it takes, in the high byte: a record holds 127 bytes.
+ */
+struct kept_token {
+    token_kind kind;
+    unsigned char code;
+    std::uint16_t value;
+};
+
+/* A record of 127 bytes holds no more tokens. */
+constexpr std::size_t MOST_VALUE_TOKENS = 127;
+
+/*
+ * A record that a walk visits, and what the last walk found of it.  A value
+ * is an expression's, in 16 bits, and a record of 127 bytes holds fewer
+ * tokens than a byte counts.
+ */
 struct run_event {
     std::size_t file;
+    std::size_t offset;      /* of its record's length byte */
     std::size_t gap;         /* the bytes of the records since the event before */
     std::size_t label;       /* the symbol that it defines, or NO_INDEX */
     std::size_t first_token; /* the value of an EQU, an ORG or a DS, in the run's tokens */
     long address;
-    long value;
-    long guess; /* a DS's size of the walk before, while the walks guess it */
     std::size_t
         cause; /* the ORG's or DS's event whose value was not known, where the address is not */
-    unsigned token_count;
+    std::uint16_t value;
+    std::uint16_t guess; /* a DS's size of the walk before, while the walks guess it */
+    unsigned char token_count;
     record_kind kind;
     bool address_known;
     bool value_known;
@@ -72,7 +93,7 @@ struct run {
     std::vector<run_record> records;
     std::vector<run_segment> segments;
     std::vector<run_event> events;
-    std::vector<token> tokens; /* the events' values */
+    std::vector<kept_token> tokens; /* the events' values */
     std::vector<run_symbol> symbols;
     std::vector<std::string> names; /* the symbols' */
     std::unordered_map<std::string, std::size_t> ids;
@@ -95,8 +116,8 @@ data_item string_item(const source_image &image, const token &k);
 /* The name that the INCLUDE's statement gives. */
 std::string included_name(const run &r, std::size_t file, const statement_tokens &s);
 
-/* The event's value tokens. */
-token_slice event_tokens(const run &r, const run_event &e);
+/* The event's value tokens, made in `scratch`, which holds MOST_VALUE_TOKENS. */
+token_slice event_tokens(const run &r, const run_event &e, token *scratch);
 
 /* The value of the tokens of the file's record, with $ its address. */
 value_result value_of(const run &r, std::size_t file, bool here_known, long here,

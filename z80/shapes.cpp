@@ -10,17 +10,19 @@ namespace {
 constexpr std::size_t SHAPE_SLOTS = std::size_t{1} << 15;
 constexpr std::size_t MOST_SHAPES = SHAPE_SLOTS / 2;
 
-/* A string's bytes, up to and including its closing quote or the record's end: where it ends. */
+/*
+ * A string as its class reads it: how many characters it holds, and whether
+ * its closing quote ends it before the record's end.  Where it ends.
+ */
 std::size_t add_string(const source_image &image, std::size_t from, std::size_t end,
                        unsigned char *out, std::size_t &length) {
-    std::size_t q = from;
-    while (q < end) {
-        const unsigned char byte = image.bytes[q++];
-        out[length++] = byte;
-        if (byte == TOK_STRING)
-            break;
-    }
-    return q;
+    const auto *text = image.bytes + from;
+    const auto *quote =
+        static_cast<const unsigned char *>(std::memchr(text, TOK_STRING, end - from));
+    const std::size_t count =
+        quote != nullptr ? static_cast<std::size_t>(quote - text) : end - from;
+    out[length++] = static_cast<unsigned char>(count | (quote != nullptr ? 0x80 : 0));
+    return quote != nullptr ? from + count + 1 : end;
 }
 
 /* The shape's bytes hashed eight at a time, the last eight filled out with zeros. */
@@ -40,10 +42,23 @@ bool is_taken(const std::vector<std::size_t> &ids, unsigned index) {
     return index < ids.size() && ids[index] != NO_INDEX;
 }
 
+/* A shape's bytes in words of eight, as the pool keeps them, the last filled out with zeros. */
+std::size_t padded(std::size_t length) {
+    return (length + 7) & ~std::size_t{7};
+}
+
 bool same_shape(const shape_cache &cache, const shape_slot &slot, const record_shape &shape) {
-    return slot.hash == shape.hash && slot.length == shape.length &&
-           (shape.length == 0 ||
-            std::memcmp(cache.pool.data() + slot.at, shape.bytes, shape.length) == 0);
+    if (slot.hash != shape.hash || slot.length != shape.length)
+        return false;
+    const unsigned char *kept = cache.pool.data() + slot.at;
+    for (std::size_t k = 0; k < shape.length; k += 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, kept + k, 8);
+        std::memcpy(&b, shape.bytes + k, 8);
+        if (a != b)
+            return false;
+    }
+    return true;
 }
 
 /* The slot that holds the shape, or the free slot where it would go. */
@@ -59,7 +74,8 @@ std::size_t slot_of(const shape_cache &cache, const record_shape &shape) {
 /*
  * The tokens are taken as a record's statement reads them: a number's and a
  * symbol's two bytes are left out, and so are the bytes that mean nothing
- * and the comment, which no statement reads.
+ * and the comment, which no statement reads.  A number's base does not
+ * change what the record is, so every number takes the one code.
  */
 bool shape_of(const source_image &image, std::size_t p, const std::vector<std::size_t> &ids,
               record_shape &shape) {
@@ -76,7 +92,7 @@ bool shape_of(const source_image &image, std::size_t p, const std::vector<std::s
         if (code == TOK_COMMENT)
             break;
         if (is_number_token(code)) {
-            out[length++] = code;
+            out[length++] = TOK_DECIMAL;
             q += 2;
         } else if (code >= TOK_KEYWORD_FIRST) {
             const bool symbol = code == TOK_SYMBOL && !mnemonic_pending;
@@ -116,6 +132,6 @@ void keep_class(shape_cache &cache, const record_shape &shape, const shape_class
         return;
     slot = shape_slot{shape.hash, static_cast<std::uint32_t>(cache.pool.size()),
                       static_cast<unsigned char>(shape.length), true, c};
-    cache.pool.insert(cache.pool.end(), shape.bytes, shape.bytes + shape.length);
+    cache.pool.insert(cache.pool.end(), shape.bytes, shape.bytes + padded(shape.length));
     ++cache.used;
 }

@@ -3,10 +3,10 @@
 
 /*
  * What an instruction or a data directive is depends only on its record's
- * shape: the codes of its tokens and the bytes of its strings, whatever its
- * numbers' and symbols' values.  A program repeats its shapes from line
- * to line, so the first pass reads a record's shape, which makes no
- * tokens, and classifies each shape once.
+ * shape: the codes of its tokens and the lengths of its strings, whatever
+ * its numbers' and symbols' values and its strings' characters.  A
+ * program repeats its shapes from line to line, so the first pass reads a
+ * record's shape, which makes no tokens, and classifies each shape once.
  */
 
 #include <cstddef>
@@ -16,8 +16,11 @@
 #include "format/image.h"
 #include "z80/run.h"
 
-/* A record of 128 bytes at most, less its length byte: its shape is never longer. */
-constexpr std::size_t MAX_SHAPE_BYTES = 127;
+/*
+ * A record of 128 bytes at most, less its length byte: its shape is never
+ * longer, but for a string that the record's last byte opens, which takes two.
+ */
+constexpr std::size_t MAX_SHAPE_BYTES = 128;
 
 /* Its bytes, and room for the zeros that fill out the last eight that its hash reads. */
 struct record_shape {
