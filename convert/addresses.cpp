@@ -18,41 +18,12 @@ bool names_open_symbol(const line &l, token_span operands) {
     return false;
 }
 
-/*
- * Whether the EQU that defines `from` in this file names `sought`, through
- * the EQUs of the open symbols that it names; `seen` marks those followed.
- */
-bool equ_reaches(const line &l, unsigned from, unsigned sought, std::vector<bool> &seen) {
-    const std::vector<symbol_label> &labels = l.symbols.labels;
-    const std::vector<symbol_fact> &facts = l.symbols.facts->symbols;
-    if (from >= labels.size() || labels[from].at == NOT_LABELLED)
-        return false;
-    record_reader r = open_record(l.image, labels[from].at);
-    read_label(r);
-    bool equ = false;
-    while (r.q < r.end) {
-        const token k = read_token(r);
-        equ = equ || (k.kind == token_kind::mnemonic && k.code == MN_EQU);
-        if (!equ || k.kind != token_kind::symbol)
-            continue;
-        if (k.value == sought)
-            return true;
-        if (k.value < facts.size() && !facts[k.value].known && !seen[k.value]) {
-            seen[k.value] = true;
-            if (equ_reaches(l, k.value, sought, seen))
-                return true;
-        }
-    }
-    return false;
-}
-
-/* An EQU whose value depends on itself, through other EQUs of the file, is an error. */
+/* An EQU whose value depends on itself, through EQUs of any file of the run, is an error. */
 bool refuse_cycle(line &l) {
     record_reader r = open_record(l.image, l.at);
     const unsigned own = read_label(r);
-    std::vector<bool> seen(l.symbols.facts->symbols.size());
-    if (own >= seen.size() || l.symbols.facts->symbols[own].known ||
-        !equ_reaches(l, own, own, seen))
+    const std::vector<symbol_fact> &facts = l.symbols.facts->symbols;
+    if (own >= facts.size() || !facts[own].cyclic)
         return false;
     refuse(l, "the value of ", defined_name(l.image, l.t, own), " depends on itself");
     return true;
@@ -128,10 +99,15 @@ bool append_by_address(line &l, std::string_view mnemonic, token_span operands, 
         return append_org(l, f, operands, out);
     if (l.mnemonic == MN_EQU && !f.value_known && is_labelled(l.image, l.at) && refuse_cycle(l))
         return false;
-    if (space && !f.value_known && l.t.space_sized_where_it_stands &&
-        names_open_symbol(l, operands)) {
-        refuse(l, "the size of ", mnemonic, " rests on the addresses of labels after it, which ",
-               l.t.title, " needs known where the line stands");
+    if (space && !f.value_known && names_open_symbol(l, operands)) {
+        if (l.t.space_sized_where_it_stands)
+            refuse(l, "the size of ", mnemonic,
+                   " rests on the addresses of labels after it, which ", l.t.title,
+                   " needs known where the line stands");
+        else
+            refuse(l, "the size of ", mnemonic,
+                   " has no one value: it rests on the addresses of labels after it, which rest "
+                   "on it");
         return false;
     }
     /* An EQU without a label defines nothing, and is named as such. */

@@ -78,9 +78,9 @@ std::vector<symbol_fact> symbols_in_run(const assembly &a, std::size_t file,
         const bool defined = s != nullptr && s->defined;
         definers.push_back(defined ? s->definer : NO_FILE);
         if (!defined)
-            symbols.push_back(symbol_fact{NEVER_DEFINED, false, 0, false, false});
+            symbols.push_back(symbol_fact{NEVER_DEFINED, false, 0, false, false, false});
         else
-            symbols.push_back(symbol_fact{0, s->known, s->value, s->equ, s->absolute});
+            symbols.push_back(symbol_fact{0, s->known, s->value, s->equ, s->absolute, s->cyclic});
     }
     return symbols;
 }

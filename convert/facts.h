@@ -76,6 +76,7 @@ struct symbol_fact {
     long value;
     bool equ;      /* an EQU defines it, not a label */
     bool absolute; /* an EQU of numbers alone, through other such EQUs */
+    bool cyclic;   /* an EQU whose value depends on itself, through EQUs of any file of the run */
 };
 
 /* The address of a record whose address does not fit in 32 bits. */

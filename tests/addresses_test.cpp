@@ -147,6 +147,16 @@ TEST(Addresses, WhatEachTargetGetsWhereTheRunsAddressesDecide) {
         .end_of_lines()
         .symbol("CA")
         .symbol("CB");
+    /* X: EQU Y+1 here, Y: EQU X+1 in the file included before it. */
+    source_file cycle_main;
+    cycle_main.line({mn::INCLUDE, str("LIB")})
+        .label(0, {mn::EQU, sym(1), PLUS, dec(1)})
+        .line({mn::DW, sym(0)})
+        .end_of_lines()
+        .symbol("X")
+        .symbol("Y");
+    source_file cycle_lib;
+    cycle_lib.label(0, {mn::EQU, sym(1), PLUS, dec(1)}).end_of_lines().symbol("Y").symbol("X");
     const std::vector<run_case> cases = {
         {"DS of later labels, after an ORG that the run knows",
          {later_label.file()},
@@ -168,7 +178,10 @@ TEST(Addresses, WhatEachTargetGetsWhereTheRunsAddressesDecide) {
            "pasmo needs known where the line stands\n"},
           {"z80asm", "\tORG\t$8000\nLA:\t.error\t; DS\tLB-LA\nLB:\tNOP\t\n",
            "MAIN.asm:2: error: the size of DS rests on the addresses of labels after it, which "
-           "z80asm needs known where the line stands\n"}}},
+           "z80asm needs known where the line stands\n"},
+          {"gnu-as", "\tORG\t$8000\nLA:\t.error\t; DS\tLB-LA\nLB:\tNOP\t\n",
+           "MAIN.asm:2: error: the size of DS has no one value: it rests on the addresses of "
+           "labels after it, which rest on it\n"}}},
         {"ORG forward after code",
          {gap.file()},
          {{"pasmo", "\tORG\t$8000\n\tNOP\t\n\tORG\t$+4\n\tNOP\t\n", ""},
@@ -204,6 +217,14 @@ TEST(Addresses, WhatEachTargetGetsWhereTheRunsAddressesDecide) {
          {{"pasmo", "LS:\tDS\tLS-LS+2\n\tNOP\t\n", own_size_open},
           {"z80asm", "LS:\tDS\tLS-LS+2\n\tNOP\t\n", own_size_open},
           {"gnu-as", "LS:\tDS\tLS-LS+2\n\tNOP\t\n", own_size_open}}},
+        {"a cycle of EQUs across two files",
+         {cycle_main.file(), cycle_lib.file()},
+         {{"pasmo", "\tINCLUDE\t\"LIB.asm\"\nX:\t.error\t; EQU\tY+1\n\tDW\tX\n",
+           "MAIN.asm:2: error: the value of X depends on itself\n"},
+          {"z80asm", "\tINCLUDE\t\"LIB.asm\"\nX:\t.error\t; EQU\tY+1\n\tDW\tX\n",
+           "MAIN.asm:2: error: the value of X depends on itself\n"},
+          {"gnu-as", "\tINCLUDE\t\"LIB.asm\"\nX:\t.error\t; EQU\tY+1\n\tDW\tX\n",
+           "MAIN.asm:2: error: the value of X depends on itself\n"}}},
         {"a cycle of EQUs",
          {cycle.file()},
          {{"pasmo", "CA:\t.error\t; EQU\tCB+1\nCB:\t.error\t; EQU\tCA+1\n\tDW\tCA\n",

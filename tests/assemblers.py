@@ -4,6 +4,7 @@ target table; assemble() gives the code from the ORG at $8000 on, or None where
 the assembler refuses the source."""
 import os
 import shutil
+import signal
 import subprocess
 from collections import namedtuple
 
@@ -40,13 +41,25 @@ def command_without_option(target):
     return target.command.replace(" " + target.shift_option, "")
 
 
+# Far longer than any assembler takes on a test's source.
+ASSEMBLER_SECONDS = 60
+
+
 def assemble(target, source, out, include=None, command=None):
     """The code that the target's assembler makes of the source file, or None; the files that
     it includes are found in the folder `include`, where the assembler runs."""
     source, out = os.path.abspath(source), os.path.abspath(out)
-    run = subprocess.run(["sh", "-c", command or target.command, "sh", source, out, str(ORIGIN)],
-                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=include)
-    if run.returncode != 0 or not os.path.exists(out):
+    with subprocess.Popen(["sh", "-c", command or target.command, "sh", source, out, str(ORIGIN)],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=include,
+                          start_new_session=True) as run:
+        try:
+            status = run.wait(timeout=ASSEMBLER_SECONDS)
+        except subprocess.TimeoutExpired:
+            # An assembler that never ends (GNU as on a cycle of EQUs) refuses the source.
+            os.killpg(run.pid, signal.SIGKILL)
+            run.wait()
+            return None
+    if status != 0 or not os.path.exists(out):
         return None
     with open(out, "rb") as code:
         return code.read()

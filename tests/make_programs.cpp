@@ -17,9 +17,9 @@
  *     only those records of each program and what they need: a smaller case.
  *
  * The programs use labels before and after their definitions, EQUs of
- * labels and of $ in both orders and in chains up to six deep, ORG several
- * times, DS of EQUs of labels defined later, JR and DJNZ at and just past
- * the ends of their reach, and data.
+ * labels and of $ in both orders and in chains up to six deep, cycles of
+ * EQUs, ORG several times, DS of EQUs of labels defined later and DS with no
+ * one size, JR and DJNZ at and just past the ends of their reach, and data.
  */
 
 #include <algorithm>
@@ -302,6 +302,35 @@ struct generator {
         now_or_later(records);
     }
 
+    /*
+     * CA: EQU CB+1 ... and the last of the first: a cycle, whose EQUs may fall
+     * in different files; its first symbol is used, mostly.
+     */
+    void emit_cycle() {
+        unsigned length = 1 + below(3);
+        std::vector<unsigned> cycle;
+        for (unsigned n = 0; n < length; ++n)
+            cycle.push_back(name("CY"));
+        for (unsigned n = 0; n < length; ++n)
+            equ(cycle[n], symbol_of(cycle[(n + 1) % length], '+', 1),
+                "EQU cycle of " + std::to_string(length));
+        if (chance(70))
+            addresses.push_back(cycle[0]);
+    }
+
+    /* DS LD-$ and LD: right after it: any size is its own solution. */
+    void emit_ds_of_itself() {
+        unsigned after = name("LD");
+        record r = make(record::ds, {{{' ', term::symbol, after, 0}, {'-', term::here, 0, 0}}},
+                        "DS with no one size");
+        r.mnemonic = chance(50) ? mn::DS : mn::DEFS;
+        out.push_back(r);
+        record label = make(record::label_only, {}, "label");
+        label.label = static_cast<int>(after);
+        out.push_back(label);
+        labels.push_back(after);
+    }
+
     void emit_ds() {
         record r = make(record::ds);
         r.mnemonic = chance(50) ? mn::DS : mn::DEFS;
@@ -434,7 +463,9 @@ struct generator {
             {6, &generator::emit_ds},
             {4, &generator::emit_span},
             {3, &generator::emit_jump},
-            {29, &generator::emit_data},
+            {27, &generator::emit_data},
+            {1, &generator::emit_cycle},
+            {1, &generator::emit_ds_of_itself},
         };
         unsigned pick = below(100);
         for (const auto &p : pieces) {

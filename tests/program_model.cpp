@@ -101,8 +101,13 @@ bool names_later(const expr &e, const std::vector<int> &defined_at, std::size_t 
     return false;
 }
 
-/* One walk over the records, every value taken from the walk before; true if nothing changed. */
-bool walk(const std::vector<record> &records, const std::vector<int> &defined_at, meaning &m) {
+/*
+ * One walk over the records, every value taken from the walk before, and a
+ * DS whose size is not known yet, or does not fit, taken as `guess` bytes;
+ * true if nothing changed.
+ */
+bool walk(const std::vector<record> &records, const std::vector<int> &defined_at, unsigned guess,
+          meaning &m) {
     bool same = true;
     unsigned here = ORIGIN;
     auto set = [&](int s, long long v) {
@@ -129,6 +134,8 @@ bool walk(const std::vector<record> &records, const std::vector<int> &defined_at
         }
         if (r.kind == record::ds && got && v >= 0 && v < 4096)
             m.size[i] = static_cast<unsigned>(v);
+        else if (r.kind == record::ds)
+            m.size[i] = guess;
         if (r.kind == record::instruction)
             m.size[i] = z80::size_of(*r.shape);
         if (r.kind == record::data)
@@ -165,9 +172,9 @@ bool code_of(const record &r, const meaning &m, unsigned here, bytes &code) {
     return true;
 }
 
-} // namespace
-
-meaning assemble(const std::vector<record> &records, unsigned symbol_count) {
+/* The walks until nothing changes, or twelve of them, from sizes of DS not known taken as `guess`.
+ */
+meaning settle(const std::vector<record> &records, unsigned symbol_count, unsigned guess) {
     meaning m{std::vector<long long>(symbol_count),  std::vector<bool>(symbol_count),
               std::vector<unsigned>(records.size()), std::vector<unsigned>(records.size()),
               std::vector<bool>(records.size()),     {}};
@@ -175,8 +182,20 @@ meaning assemble(const std::vector<record> &records, unsigned symbol_count) {
     for (std::size_t i = 0; i < records.size(); ++i)
         if (records[i].label >= 0)
             defined_at[records[i].label] = static_cast<int>(i);
-    for (unsigned pass = 0; pass < 12 && !walk(records, defined_at, m); ++pass)
+    for (unsigned pass = 0; pass < 12 && !walk(records, defined_at, guess, m); ++pass)
         ;
+    return m;
+}
+
+} // namespace
+
+meaning assemble(const std::vector<record> &records, unsigned symbol_count) {
+    meaning m = settle(records, symbol_count, 0);
+    /* A DS whose size comes out otherwise from another guess has no one size (DS L-$ before L:). */
+    const meaning other = settle(records, symbol_count, 1);
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (records[i].kind == record::ds && m.size[i] != other.size[i])
+            m.named[i] = true;
     for (std::size_t i = 0; i < records.size(); ++i) {
         bytes code;
         if (!code_of(records[i], m, m.address[i], code)) {

@@ -82,6 +82,7 @@ struct assembled_symbol {
     std::size_t definer; /* the record that defines it, among the assembly's, or NO_FILE */
     bool equ;            /* an EQU defines it, not a label */
     bool absolute;       /* an EQU of numbers alone: no label and no $ stand behind its value */
+    bool cyclic;         /* an EQU whose value depends on itself */
 };
 
 struct assembly {

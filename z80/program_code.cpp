@@ -1,5 +1,6 @@
 #include <iterator>
 
+#include "z80/cycles.h"
 #include "z80/encode.h"
 #include "z80/run.h"
 
@@ -266,13 +267,15 @@ std::vector<bool> absolute_symbols(const run &r) {
 
 void take_symbols(const run &r, assembly &out) {
     const std::vector<bool> absolute = absolute_symbols(r);
+    const std::vector<bool> cyclic = cyclic_symbols(r);
     out.symbols.reserve(r.symbols.size());
     for (std::size_t id = 0; id < r.symbols.size(); ++id) {
         const run_symbol &s = r.symbols[id];
         const bool defined = s.definer != NO_INDEX;
         const bool equ = defined && r.events[s.event].kind == record_kind::equ;
         out.symbols.push_back(assembled_symbol{r.names[id], defined, s.known, s.known ? s.value : 0,
-                                               defined ? s.definer : NO_FILE, equ, absolute[id]});
+                                               defined ? s.definer : NO_FILE, equ, absolute[id],
+                                               cyclic[id]});
     }
     out.file_symbols = r.file_ids;
 }
