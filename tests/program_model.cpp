@@ -102,12 +102,12 @@ bool names_later(const expr &e, const std::vector<int> &defined_at, std::size_t 
 }
 
 /*
- * One walk over the records, every value taken from the walk before, and a
- * DS whose size is not known yet, or does not fit, taken as `guess` bytes;
- * true if nothing changed.
+ * One walk over the records, every value taken from the walk before, with
+ * the DS of record `forced`, if any, taken as `size` bytes whatever its
+ * value; true if nothing changed.
  */
-bool walk(const std::vector<record> &records, const std::vector<int> &defined_at, unsigned guess,
-          meaning &m) {
+bool walk(const std::vector<record> &records, const std::vector<int> &defined_at,
+          std::size_t forced, unsigned size, meaning &m) {
     bool same = true;
     unsigned here = ORIGIN;
     auto set = [&](int s, long long v) {
@@ -132,10 +132,10 @@ bool walk(const std::vector<record> &records, const std::vector<int> &defined_at
             if (!m.named[i])
                 here = static_cast<unsigned>(v & 0xFFFF);
         }
-        if (r.kind == record::ds && got && v >= 0 && v < 4096)
+        if (i == forced)
+            m.size[i] = size;
+        else if (r.kind == record::ds && got && v >= 0 && v < 4096)
             m.size[i] = static_cast<unsigned>(v);
-        else if (r.kind == record::ds)
-            m.size[i] = guess;
         if (r.kind == record::instruction)
             m.size[i] = z80::size_of(*r.shape);
         if (r.kind == record::data)
@@ -172,9 +172,9 @@ bool code_of(const record &r, const meaning &m, unsigned here, bytes &code) {
     return true;
 }
 
-/* The walks until nothing changes, or twelve of them, from sizes of DS not known taken as `guess`.
- */
-meaning settle(const std::vector<record> &records, unsigned symbol_count, unsigned guess) {
+/* The walks until nothing changes, or twelve of them, the DS of record `forced` `size` bytes. */
+meaning settle(const std::vector<record> &records, unsigned symbol_count,
+               std::size_t forced = static_cast<std::size_t>(-1), unsigned size = 0) {
     meaning m{std::vector<long long>(symbol_count),  std::vector<bool>(symbol_count),
               std::vector<unsigned>(records.size()), std::vector<unsigned>(records.size()),
               std::vector<bool>(records.size()),     {}};
@@ -182,7 +182,7 @@ meaning settle(const std::vector<record> &records, unsigned symbol_count, unsign
     for (std::size_t i = 0; i < records.size(); ++i)
         if (records[i].label >= 0)
             defined_at[records[i].label] = static_cast<int>(i);
-    for (unsigned pass = 0; pass < 12 && !walk(records, defined_at, guess, m); ++pass)
+    for (unsigned pass = 0; pass < 12 && !walk(records, defined_at, forced, size, m); ++pass)
         ;
     return m;
 }
@@ -190,12 +190,20 @@ meaning settle(const std::vector<record> &records, unsigned symbol_count, unsign
 } // namespace
 
 meaning assemble(const std::vector<record> &records, unsigned symbol_count) {
-    meaning m = settle(records, symbol_count, 0);
-    /* A DS whose size comes out otherwise from another guess has no one size (DS L-$ before L:). */
-    const meaning other = settle(records, symbol_count, 1);
-    for (std::size_t i = 0; i < records.size(); ++i)
-        if (records[i].kind == record::ds && m.size[i] != other.size[i])
+    meaning m = settle(records, symbol_count);
+    /*
+     * A DS that another size of its own also satisfies has no one size (DS
+     * L-$ and L: after it): its value is worked out with the DS one byte
+     * longer.
+     */
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (records[i].kind != record::ds)
+            continue;
+        const meaning other = settle(records, symbol_count, i, m.size[i] + 1);
+        long long v = 0;
+        if (evaluate(records[i].values[0], other, other.address[i], v) && v == m.size[i] + 1)
             m.named[i] = true;
+    }
     for (std::size_t i = 0; i < records.size(); ++i) {
         bytes code;
         if (!code_of(records[i], m, m.address[i], code)) {
