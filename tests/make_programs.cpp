@@ -304,9 +304,13 @@ struct generator {
 
     /*
      * CA: EQU CB+1 ... and the last of the first: a cycle, whose EQUs may fall
-     * in different files; its first symbol is used, mostly.
+     * in different files; its first symbol is used, mostly.  Only a program
+     * that holds lines without a certain meaning has one, and so for a DS
+     * with no one size.
      */
     void emit_cycle() {
+        if (!odd)
+            return emit_data();
         unsigned length = 1 + below(3);
         std::vector<unsigned> cycle;
         for (unsigned n = 0; n < length; ++n)
@@ -320,6 +324,8 @@ struct generator {
 
     /* DS LD-$ and LD: right after it: any size is its own solution. */
     void emit_ds_of_itself() {
+        if (!odd)
+            return emit_data();
         unsigned after = name("LD");
         record r = make(record::ds, {{{' ', term::symbol, after, 0}, {'-', term::here, 0, 0}}},
                         "DS with no one size");
