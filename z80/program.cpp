@@ -376,10 +376,13 @@ void take_file(run &r, std::size_t file, reading &g) {
     take_symbol_table(r, file);
     r.segments.push_back(run_segment{file, 0, 1, r.records.size()});
     const source_image &image = r.files[file].image;
-    std::vector<std::size_t> starts = piece_starts(image, PIECE_RECORDS);
-    const std::size_t workers = workers_for(starts.size());
-    if (workers > 1)
-        return take_pieces(r, file, g, std::move(starts), workers);
+    /* A file of more than one piece holds more bytes than a piece has records. */
+    if (image.length > PIECE_RECORDS && workers_for(NO_INDEX) > 1) {
+        std::vector<std::size_t> starts = piece_starts(image, PIECE_RECORDS);
+        const std::size_t workers = workers_for(starts.size());
+        if (workers > 1)
+            return take_pieces(r, file, g, std::move(starts), workers);
+    }
     std::size_t line = 0;
     walk_records(image, [&](std::size_t p) {
         take_record(r, file, p, ++line, g, nullptr);
