@@ -15,23 +15,6 @@
 #include "z80/run.h"
 #include "z80/shapes.h"
 
-/* The shapes classified, the instruction sizes worked out, and the record being read. */
-struct class_reading {
-    shape_cache &shapes;
-    record_shape &shape;
-    std::vector<unsigned char> &sizes;
-    statement_tokens &statement;
-};
-
-/*
- * The record's class, from its shape's where the cache holds it; else read
- * from its statement, which is left in the reading's: whether it was read.
- * `ids` are the file's symbols that a shape may name; `decided` tells
- * whether the shape alone decides the class.
- */
-bool classify_record(const source_image &image, std::size_t p, const std::vector<std::size_t> &ids,
-                     class_reading &g, record_class &c, unsigned *mnemonic, bool *decided);
-
 /* A record's class as read ahead: none, where the walk must read the record. */
 constexpr unsigned char EARLY_NONE = 0;
 constexpr unsigned char EARLY_CLASS = 1;

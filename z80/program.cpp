@@ -172,14 +172,13 @@ namespace {
 
 /*
  * The bytes since the last event, which the next one's gap takes, the
- * shapes classified, and the readers of classes ahead of the walk, of which
+ * reader of classes on this thread, and those of the processors, of which
  * the files being taken use the first `readers_used`.
  */
 struct reading {
     std::vector<std::size_t> including;
     std::size_t gap;
-    shape_cache shapes;
-    record_shape shape;
+    class_reader own;
     std::vector<std::unique_ptr<class_reader>> readers;
     std::size_t readers_used;
 };
@@ -249,28 +248,29 @@ void take_symbols_of(run &r, std::size_t file, const statement_tokens &s) {
             symbol_id(r, file, k.value);
 }
 
-/* The record's class, read ahead of the walk where `early` says, else read now. */
-bool class_of(run &r, std::size_t file, std::size_t p, reading &g, const early_class *early,
-              record_class &c, unsigned *mnemonic) {
-    if (early != nullptr && early->read != EARLY_NONE) {
+/* The record's class, read ahead of the walk where its shape decides it, else read now. */
+bool class_of(run &r, std::size_t file, std::size_t p, const early_class &early, record_class &c,
+              unsigned *mnemonic) {
+    if (early.read != EARLY_NONE) {
         c = record_class{
-            early->kind, {operand_kind::none, operand_kind::none}, {}, early->size, early->error};
-        *mnemonic = early->read == EARLY_END ? MN_END : 0;
+            early.kind, {operand_kind::none, operand_kind::none}, {}, early.size, early.error};
+        *mnemonic = early.read == EARLY_END ? MN_END : 0;
         return false;
     }
-    class_reading reading{g.shapes, g.shape, r.sizes, r.statement};
-    bool decided = false;
-    return classify_record(r.files[file].image, p, r.file_ids[file], reading, c, mnemonic,
-                           &decided);
+    const source_image &image = r.files[file].image;
+    read_statement(image, p, r.statement);
+    classify(r.sizes, image, r.statement, c);
+    *mnemonic = r.statement.mnemonic;
+    return true;
 }
 
 void take_record(run &r, std::size_t file, std::size_t p, std::size_t line, reading &g,
-                 const early_class *early) {
+                 const early_class &early) {
     const source_image &image = r.files[file].image;
     const statement_tokens &s = r.statement;
     record_class c;
     unsigned mnemonic = 0;
-    const bool read = class_of(r, file, p, g, early, c, &mnemonic);
+    const bool read = class_of(r, file, p, early, c, &mnemonic);
     const std::size_t label =
         is_labelled(image, p) ? symbol_id(r, file, read_u16(image, p + 1)) : NO_INDEX;
     if (read)
@@ -345,30 +345,36 @@ bool take_piece(void *context, std::size_t i) {
         if (early[n].read != EARLY_NONE && !is_labelled(image, p))
             take_counted(f.r, f.g, early[n]);
         else
-            take_record(f.r, f.file, p, f.line, f.g, early + n);
+            take_record(f.r, f.file, p, f.line, f.g, early[n]);
     }
     return true;
 }
 
 /*
- * The records of a file of more than one piece, each piece's classes read
- * by as many readers of the run's as there are workers, which a file that
- * this one includes does not share.
+ * The records of a file, each piece's classes read by as many workers as
+ * are given, each with a reader of the run's that a file that this one
+ * includes does not share; one worker reads them in turn on this thread.
  */
 void take_pieces(run &r, std::size_t file, reading &g, std::vector<std::size_t> starts,
                  std::size_t workers) {
     file_reading f{r, file, g, std::move(starts), r.file_ids[file], {}, {}, 0};
-    while (g.readers.size() < g.readers_used + workers)
+    const bool shared = workers > 1;
+    while (shared && g.readers.size() < g.readers_used + workers)
         g.readers.push_back(std::make_unique<class_reader>(empty_class_reader()));
     for (std::size_t k = 0; k < workers; ++k)
-        f.readers.push_back(g.readers[g.readers_used + k].get());
-    g.readers_used += workers;
+        f.readers.push_back(shared ? g.readers[g.readers_used + k].get() : &g.own);
+    g.readers_used += shared ? workers : 0;
     const std::size_t records = r.records.size() + f.starts.size() * PIECE_RECORDS;
     if (r.records.capacity() < records)
         r.records.reserve(std::max(records, 2 * r.records.capacity()));
-    f.pieces.assign(workers * PIECES_AHEAD_PER_WORKER, std::vector<early_class>(PIECE_RECORDS));
-    do_in_order(f.starts.size(), f.pieces.size(), ordered_work{read_piece, take_piece, &f});
-    g.readers_used -= workers;
+    f.pieces.assign(shared ? workers * PIECES_AHEAD_PER_WORKER : 1,
+                    std::vector<early_class>(PIECE_RECORDS));
+    const ordered_work w{read_piece, take_piece, &f};
+    if (shared)
+        do_in_order(f.starts.size(), f.pieces.size(), w);
+    else
+        do_in_turn(f.starts.size(), w);
+    g.readers_used -= shared ? workers : 0;
 }
 
 /* The file's records into the run, each INCLUDE's file at its place. */
@@ -376,24 +382,17 @@ void take_file(run &r, std::size_t file, reading &g) {
     take_symbol_table(r, file);
     r.segments.push_back(run_segment{file, 0, 1, r.records.size()});
     const source_image &image = r.files[file].image;
+    std::vector<std::size_t> starts = piece_starts(image, PIECE_RECORDS);
     /* A file of more than one piece holds more bytes than a piece has records. */
-    if (image.length > PIECE_RECORDS && workers_for(NO_INDEX) > 1) {
-        std::vector<std::size_t> starts = piece_starts(image, PIECE_RECORDS);
-        const std::size_t workers = workers_for(starts.size());
-        if (workers > 1)
-            return take_pieces(r, file, g, std::move(starts), workers);
-    }
-    std::size_t line = 0;
-    walk_records(image, [&](std::size_t p) {
-        take_record(r, file, p, ++line, g, nullptr);
-        return true;
-    });
+    const bool shared = image.length > PIECE_RECORDS && workers_for(NO_INDEX) > 1;
+    const std::size_t workers = shared ? workers_for(starts.size()) : 1;
+    take_pieces(r, file, g, std::move(starts), workers);
 }
 
 /* The run's records and symbols, walked until nothing changes. */
 void lay_out(run &r, std::size_t main, assembly &out) {
     if (main < r.files.size()) {
-        reading g{{main}, 0, empty_shape_cache(), {}, {}, 0};
+        reading g{{main}, 0, empty_class_reader(), {}, 0};
         take_file(r, main, g);
     }
     out.passes = first_pass(r);
