@@ -5,8 +5,8 @@
 #include "convert/line.h"
 #include "convert/line_writer.h"
 #include "convert/values.h"
-#include "convert/workers.h"
 #include "format/stream.h"
+#include "workers/workers.h"
 
 namespace {
 
@@ -49,17 +49,6 @@ struct conversion {
     std::vector<diagnostic> records;
     bool named;
 };
-
-std::vector<std::size_t> piece_starts(const source_image &image) {
-    std::vector<std::size_t> starts;
-    std::size_t count = 0;
-    walk_records(image, [&](std::size_t p) {
-        if (count++ % PIECE_RECORDS == 0)
-            starts.push_back(p);
-        return true;
-    });
-    return starts;
-}
 
 /* Converts the records of piece i, the file's lines from i * PIECE_RECORDS + 1 on. */
 void convert_piece(void *context, std::size_t i, std::size_t worker) {
@@ -161,8 +150,9 @@ convert_status convert_file(const unsigned char *file, std::size_t size, const t
         own = std::move(facts_of_files({run_file{"", image}}, nullptr)[0]);
     file_symbols symbols = symbols_of(image, t, *scratch[0], facts != nullptr ? *facts : own);
     symbols.includes = includes;
-    conversion c{image, t,  symbols, out, d,    piece_starts(image), std::move(scratch),
-                 {},    {}, {},      {},  false};
+    conversion c{
+        image, t,  symbols, out, d,    piece_starts(image, PIECE_RECORDS), std::move(scratch),
+        {},    {}, {},      {},  false};
     const std::size_t workers = workers_for(c.starts.size());
     while (c.scratch.size() < workers)
         c.scratch.push_back(std::make_unique<line_scratch>());

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "format/stream.h"
 #include "format/tokens.h"
@@ -54,6 +55,18 @@ template <class Visit> std::size_t walk_records(const source_image &image, Visit
         if (!visit(p))
             break;
     return p;
+}
+
+/* Where each piece of `per_piece` records starts, for work done a piece of a file at a time. */
+inline std::vector<std::size_t> piece_starts(const source_image &image, std::size_t per_piece) {
+    std::vector<std::size_t> starts;
+    std::size_t count = 0;
+    walk_records(image, [&](std::size_t p) {
+        if (count++ % per_piece == 0)
+            starts.push_back(p);
+        return true;
+    });
+    return starts;
 }
 
 std::size_t find_symbol_table(const source_image &image);

@@ -338,3 +338,35 @@ TEST(Addresses, AnAddressPastThirtyTwoBitsStillComesBeforeAnOrg) {
                         "code lands on earlier\n");
     EXPECT_EQ(got.status, convert_status::named);
 }
+
+/*
+ * Files of thousands of records are read a piece at a time, and an INCLUDE
+ * inside a piece takes its file's records at its place: LIB's 9000 loads of
+ * two bytes follow MAIN's first 5000 NOPs, so LIBEND is $59D8 and the ORG,
+ * after 5000 more, moves back from $6D60.
+ */
+TEST(Addresses, AnIncludeInsideALongFileTakesItsRecordsAtItsPlace) {
+    enum : unsigned { LIBEND };
+    source_file lib;
+    for (int k = 0; k < 9000; ++k)
+        lib.line({mn::LD, op::A, COMMA, dec(7)});
+    lib.label(LIBEND, {mn::EQU, op::HERE}).end_of_lines().symbol("LIBEND");
+    source_file main_file;
+    std::string source;
+    for (int half = 0; half < 2; ++half) {
+        for (int k = 0; k < 5000; ++k) {
+            main_file.line({mn::NOP});
+            source += "\tNOP\t\n";
+        }
+        if (half == 0) {
+            main_file.line({mn::INCLUDE, str("LIB")});
+            source += "\tINCLUDE\t\"LIB.asm\"\n";
+        }
+    }
+    main_file.line({mn::ORG, sym(LIBEND)}).end_of_lines().symbol("LIBEND");
+    const converted got = convert_run({main_file.file(), lib.file()}, "pasmo");
+    EXPECT_EQ(got.source, source + "\tORG\tLIBEND\n");
+    EXPECT_EQ(got.said, "MAIN.asm:10002: warning: ORG moves back from $6D60 to $59D8, so that "
+                        "later code lands on earlier\n");
+    EXPECT_EQ(got.status, convert_status::named);
+}

@@ -1,10 +1,22 @@
 #include "z80/program.h"
 
+#include <algorithm>
+#include <memory>
+
+#include "workers/workers.h"
+#include "z80/classes.h"
 #include "z80/encode.h"
 #include "z80/run.h"
 #include "z80/shapes.h"
 
 namespace {
+
+/*
+ * The first pass reads the classes of a piece of this many records at a
+ * time on each processor, and a few pieces per worker wait to be taken.
+ */
+constexpr std::size_t PIECE_RECORDS = 4096;
+constexpr std::size_t PIECES_AHEAD_PER_WORKER = 4;
 
 constexpr std::size_t KIND_COUNT = static_cast<std::size_t>(operand_kind::value) + 1;
 
@@ -61,18 +73,19 @@ std::size_t data_record_size(const source_image &image, const statement_tokens &
 }
 
 /* The instruction's size, worked out once for each mnemonic and kinds of operand in a run. */
-std::size_t size_of_instruction(run &r, unsigned mnemonic, operand_kind first,
-                                operand_kind second) {
+std::size_t size_of_instruction(std::vector<unsigned char> &sizes, unsigned mnemonic,
+                                operand_kind first, operand_kind second) {
     const std::size_t at =
         ((mnemonic - TOK_KEYWORD_FIRST) * KIND_COUNT + static_cast<std::size_t>(first)) *
             KIND_COUNT +
         static_cast<std::size_t>(second);
-    if (r.sizes[at] == 0)
-        r.sizes[at] = static_cast<unsigned char>(instruction_size(mnemonic, first, second) + 1);
-    return r.sizes[at] - 1u;
+    if (sizes[at] == 0)
+        sizes[at] = static_cast<unsigned char>(instruction_size(mnemonic, first, second) + 1);
+    return sizes[at] - 1u;
 }
 
-void classify_instruction(run &r, const statement_tokens &s, record_class &c) {
+void classify_instruction(std::vector<unsigned char> &sizes, const statement_tokens &s,
+                          record_class &c) {
     c.kind = record_kind::instruction;
     if (s.operands.size() > 2) {
         c.error = assembly_error::no_such_instruction;
@@ -81,7 +94,7 @@ void classify_instruction(run &r, const statement_tokens &s, record_class &c) {
     for (std::size_t k = 0; k < 2; ++k)
         c.kinds[k] =
             k < s.operands.size() ? kind_of(s.operands[k], &c.values[k]) : operand_kind::none;
-    c.size = size_of_instruction(r, s.mnemonic, c.kinds[0], c.kinds[1]);
+    c.size = size_of_instruction(sizes, s.mnemonic, c.kinds[0], c.kinds[1]);
     if (c.size == 0)
         c.error = assembly_error::no_such_instruction;
 }
@@ -97,7 +110,8 @@ void take_value(const statement_tokens &s, record_kind kind, record_class &c) {
 
 } // namespace
 
-void classify(run &r, const source_image &image, const statement_tokens &s, record_class &c) {
+void classify(std::vector<unsigned char> &sizes, const source_image &image,
+              const statement_tokens &s, record_class &c) {
     c = record_class{record_kind::nothing,
                      {operand_kind::none, operand_kind::none},
                      {},
@@ -123,7 +137,7 @@ void classify(run &r, const source_image &image, const statement_tokens &s, reco
         if (s.operands.size() != 1 || !is_lone_string(s.operands[0]))
             c.error = assembly_error::include_not_found;
     } else {
-        classify_instruction(r, s, c);
+        classify_instruction(sizes, s, c);
     }
 }
 
@@ -144,30 +158,29 @@ data_item string_item(const source_image &image, const token &k) {
     return data_item{true, text, count, 0};
 }
 
+std::vector<unsigned char> no_sizes() {
+    return std::vector<unsigned char>(MNEMONIC_COUNT * KIND_COUNT * KIND_COUNT);
+}
+
 run empty_run(const std::vector<program_file> &files, const include_finder &includes) {
-    return run{files,
-               includes,
-               {},
-               {},
-               {},
-               {},
-               {},
-               {},
-               {},
-               std::vector<std::vector<std::size_t>>(files.size()),
-               std::vector<unsigned char>(MNEMONIC_COUNT * KIND_COUNT * KIND_COUNT),
-               {},
-               false};
+    return run{files,      includes, {},   {}, {},
+               {},         {},       {},   {}, std::vector<std::vector<std::size_t>>(files.size()),
+               no_sizes(), {},       false};
 }
 
 namespace {
 
-/* The bytes since the last event, which the next one's gap takes, and the shapes classified. */
+/*
+ * The bytes since the last event, which the next one's gap takes, the
+ * reader of classes on this thread, and those of the processors, of which
+ * the files being taken use the first `readers_used`.
+ */
 struct reading {
     std::vector<std::size_t> including;
     std::size_t gap;
-    shape_cache shapes;
-    record_shape shape;
+    class_reader own;
+    std::vector<std::unique_ptr<class_reader>> readers;
+    std::size_t readers_used;
 };
 
 void take_file(run &r, std::size_t file, reading &g);
@@ -235,42 +248,29 @@ void take_symbols_of(run &r, std::size_t file, const statement_tokens &s) {
             symbol_id(r, file, k.value);
 }
 
-/* A class that the record's shape alone decides, whose records a walk needs no tokens of. */
-bool is_shaped(record_kind kind) {
-    return kind == record_kind::nothing || kind == record_kind::instruction ||
-           kind == record_kind::data;
-}
-
-/*
- * The record's class, from its shape's where the cache holds it; else read
- * from its statement, which is left in the run's: whether it was read.
- */
-bool classify_record(run &r, std::size_t file, std::size_t p, reading &g, record_class &c,
-                     unsigned *mnemonic) {
-    const source_image &image = r.files[file].image;
-    const bool shaped = shape_of(image, p, r.file_ids[file], g.shape);
-    shape_class known;
-    if (shaped && cached_class(g.shapes, g.shape, &known)) {
+/* The record's class, read ahead of the walk where its shape decides it, else read now. */
+bool class_of(run &r, std::size_t file, std::size_t p, const early_class &early, record_class &c,
+              unsigned *mnemonic) {
+    if (early.read != EARLY_NONE) {
         c = record_class{
-            known.kind, {operand_kind::none, operand_kind::none}, {}, known.size, known.error};
-        *mnemonic = known.mnemonic;
+            early.kind, {operand_kind::none, operand_kind::none}, {}, early.size, early.error};
+        *mnemonic = early.read == EARLY_END ? MN_END : 0;
         return false;
     }
+    const source_image &image = r.files[file].image;
     read_statement(image, p, r.statement);
-    classify(r, image, r.statement, c);
+    classify(r.sizes, image, r.statement, c);
     *mnemonic = r.statement.mnemonic;
-    if (shaped && is_shaped(c.kind))
-        keep_class(g.shapes, g.shape,
-                   shape_class{c.kind, static_cast<unsigned char>(c.size), c.error, *mnemonic});
     return true;
 }
 
-void take_record(run &r, std::size_t file, std::size_t p, std::size_t line, reading &g) {
+void take_record(run &r, std::size_t file, std::size_t p, std::size_t line, reading &g,
+                 const early_class &early) {
     const source_image &image = r.files[file].image;
     const statement_tokens &s = r.statement;
     record_class c;
     unsigned mnemonic = 0;
-    const bool read = classify_record(r, file, p, g, c, &mnemonic);
+    const bool read = class_of(r, file, p, early, c, &mnemonic);
     const std::size_t label =
         is_labelled(image, p) ? symbol_id(r, file, read_u16(image, p + 1)) : NO_INDEX;
     if (read)
@@ -300,21 +300,99 @@ void take_record(run &r, std::size_t file, std::size_t p, std::size_t line, read
         fail(r.records[at], assembly_error::defined_twice);
 }
 
+/* A file's records, read ahead on the processors a piece at a time, and taken in order. */
+struct file_reading {
+    run &r;
+    std::size_t file;
+    reading &g;
+    std::vector<std::size_t> starts; /* of each piece */
+    /* The file's symbols as the pieces are read, which the walk may add to meanwhile. */
+    std::vector<std::size_t> ids;
+    std::vector<class_reader *> readers;
+    std::vector<std::vector<early_class>> pieces;
+    std::size_t line;
+};
+
+void read_piece(void *context, std::size_t i, std::size_t worker) {
+    file_reading &f = *static_cast<file_reading *>(context);
+    read_classes(f.r.files[f.file].image, f.starts[i], PIECE_RECORDS, f.ids, *f.readers[worker],
+                 f.pieces[i % f.pieces.size()].data());
+}
+
+/*
+ * A record read ahead that has no label: it defines nothing and is no
+ * event, so the walk only counts its bytes, as take_record would.
+ */
+void take_counted(run &r, reading &g, const early_class &e) {
+    const run_record rec{e.size, e.kind, r.ended, false, e.error};
+    if (!rec.after_end) {
+        g.gap += rec.size;
+        if (e.read == EARLY_END && e.error == assembly_error::none)
+            r.ended = true;
+    }
+    r.records.push_back(rec);
+}
+
+bool take_piece(void *context, std::size_t i) {
+    file_reading &f = *static_cast<file_reading *>(context);
+    const source_image &image = f.r.files[f.file].image;
+    const early_class *early = f.pieces[i % f.pieces.size()].data();
+    std::size_t p = f.starts[i];
+    for (std::size_t n = 0;
+         n < PIECE_RECORDS && p < image.length && byte_at(image, p) != END_OF_LINES;
+         ++n, p += record_size(byte_at(image, p))) {
+        ++f.line;
+        if (early[n].read != EARLY_NONE && !is_labelled(image, p))
+            take_counted(f.r, f.g, early[n]);
+        else
+            take_record(f.r, f.file, p, f.line, f.g, early[n]);
+    }
+    return true;
+}
+
+/*
+ * The records of a file, each piece's classes read by as many workers as
+ * are given, each with a reader of the run's that a file that this one
+ * includes does not share; one worker reads them in turn on this thread.
+ */
+void take_pieces(run &r, std::size_t file, reading &g, std::vector<std::size_t> starts,
+                 std::size_t workers) {
+    file_reading f{r, file, g, std::move(starts), r.file_ids[file], {}, {}, 0};
+    const bool shared = workers > 1;
+    while (shared && g.readers.size() < g.readers_used + workers)
+        g.readers.push_back(std::make_unique<class_reader>(empty_class_reader()));
+    for (std::size_t k = 0; k < workers; ++k)
+        f.readers.push_back(shared ? g.readers[g.readers_used + k].get() : &g.own);
+    g.readers_used += shared ? workers : 0;
+    const std::size_t records = r.records.size() + f.starts.size() * PIECE_RECORDS;
+    if (r.records.capacity() < records)
+        r.records.reserve(std::max(records, 2 * r.records.capacity()));
+    f.pieces.assign(shared ? workers * PIECES_AHEAD_PER_WORKER : 1,
+                    std::vector<early_class>(PIECE_RECORDS));
+    const ordered_work w{read_piece, take_piece, &f};
+    if (shared)
+        do_in_order(f.starts.size(), f.pieces.size(), w);
+    else
+        do_in_turn(f.starts.size(), w);
+    g.readers_used -= shared ? workers : 0;
+}
+
 /* The file's records into the run, each INCLUDE's file at its place. */
 void take_file(run &r, std::size_t file, reading &g) {
     take_symbol_table(r, file);
     r.segments.push_back(run_segment{file, 0, 1, r.records.size()});
-    std::size_t line = 0;
-    walk_records(r.files[file].image, [&](std::size_t p) {
-        take_record(r, file, p, ++line, g);
-        return true;
-    });
+    const source_image &image = r.files[file].image;
+    std::vector<std::size_t> starts = piece_starts(image, PIECE_RECORDS);
+    /* A file of more than one piece holds more bytes than a piece has records. */
+    const bool shared = image.length > PIECE_RECORDS && workers_for(NO_INDEX) > 1;
+    const std::size_t workers = shared ? workers_for(starts.size()) : 1;
+    take_pieces(r, file, g, std::move(starts), workers);
 }
 
 /* The run's records and symbols, walked until nothing changes. */
 void lay_out(run &r, std::size_t main, assembly &out) {
     if (main < r.files.size()) {
-        reading g{{main}, 0, empty_shape_cache(), {}};
+        reading g{{main}, 0, empty_class_reader(), {}, 0};
         take_file(r, main, g);
     }
     out.passes = first_pass(r);

@@ -202,7 +202,7 @@ void lay_visited(const void *context, const run &, const run_record &,
     statement_tokens &s = r.statement;
     read_statement(image, laid.offset, s);
     record_class c;
-    classify(r, image, s, c);
+    classify(r.sizes, image, s, c);
     const std::size_t label = s.labelled ? symbol_id(r, laid.file, s.label) : NO_INDEX;
     const bool defines = label != NO_INDEX && r.symbols[label].definer == w.out.records.size();
     lay_record(r, laid, second_record{s, c, label, defines}, w.out);

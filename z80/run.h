@@ -142,7 +142,11 @@ struct record_class {
     std::size_t size;
     assembly_error error;
 };
-void classify(run &r, const source_image &image, const statement_tokens &s, record_class &c);
+void classify(std::vector<unsigned char> &sizes, const source_image &image,
+              const statement_tokens &s, record_class &c);
+
+/* The instruction sizes of a run, as `sizes` keeps them, none worked out yet. */
+std::vector<unsigned char> no_sizes();
 
 /* The second pass: each record's bytes, or what is not known of it. */
 void second_pass(run &r, assembly &out);

@@ -1,12 +1,13 @@
-#ifndef QM2TXT_CONVERT_WORKERS_H
-#define QM2TXT_CONVERT_WORKERS_H
+#ifndef QM2TXT_WORKERS_WORKERS_H
+#define QM2TXT_WORKERS_WORKERS_H
 
 /*
  * Pieces of work done on the machine's processors and taken in order on
- * the caller's thread: the lines of a file convert one piece of records at
- * a time, each alone, and are written in the file's order.  Where the
- * program has no threads, as in the browser, each piece is done and taken
- * in turn.
+ * the caller's thread: the first pass reads the classes of a file's records
+ * one piece at a time and takes them in the file's order, and the lines of
+ * a file convert one piece at a time, each alone, and are written in the
+ * file's order.  Where the program has no threads, as in the browser, each
+ * piece is done and taken in turn.
  */
 
 #include <cstddef>

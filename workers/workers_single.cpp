@@ -1,4 +1,4 @@
-#include "convert/workers.h"
+#include "workers/workers.h"
 
 std::size_t workers_for(std::size_t) {
     return 1;

@@ -8,7 +8,7 @@
 #include <sched.h>
 #endif
 
-#include "convert/workers.h"
+#include "workers/workers.h"
 
 namespace {
 
