@@ -53,22 +53,32 @@ print(f"small: qm2txt median {statistics.median(q)*1e6:.0f} us, cat median {stat
       f"median ratio {statistics.median(ratios):.2f}")
 PY
 
-# qm2asm for each assembler beside qm2txt on the large program (status 2, for
-# its error lines, is no failure here): the two are timed in turn, A B A B,
-# and the ratio is the median of the pairs' ratios.
+# qm2asm for each assembler beside qm2txt on the large program, and on one
+# where a third of the lines or more are named (status 2, for its error
+# lines, is no failure here): the two are timed in turn, A B A B, and the
+# ratio is the median of the pairs' ratios.  Both may use every processor
+# that this script may: qm2asm converts on all of them.
+"$build/tests/support/make_program" "$lines" 1 "$work/named.qm" 18
 asm=$build/qm2asm
-for target in $("$asm" 2>&1 | sed -n 's/^usage: qm2asm \([^ ]*\) .*/\1/p' | tr '|' ' '); do
-    python3 "$(dirname "$0")/pairs.py" 9 "$asm $target $work/large.qm" "$prog $work/large.qm" >"$work/asm-$target.json"
-    valgrind --tool=callgrind --callgrind-out-file="$work/cg-$target.out" "$asm" "$target" "$work/large.qm" >/dev/null 2>&1 || true
-    /usr/bin/time -f '%M' -o "$work/rss-$target" "$asm" "$target" "$work/large.qm" >/dev/null 2>&1 || true
-    python3 - "$target" "$work/asm-$target.json" "$(sed -n 's/^summary: //p' "$work/cg-$target.out")" "$instr" \
-        "$(( $(tail -n 1 "$work/rss-$target") * 1024 ))" "$rss" <<'PY'
+for file in large named; do
+    "$prog" "$work/$file.qm" >/dev/null
+    valgrind --tool=callgrind --callgrind-out-file="$work/cg-txt-$file.out" "$prog" "$work/$file.qm" >/dev/null 2>&1
+    /usr/bin/time -f '%M' -o "$work/rss-txt-$file" "$prog" "$work/$file.qm" >/dev/null
+    for target in $("$asm" --list-targets | awk -F '\t' '$NF == "source" { print $1 }'); do
+        python3 "$(dirname "$0")/pairs.py" 9 "$asm $target $work/$file.qm" "$prog $work/$file.qm" >"$work/asm-$target.json"
+        valgrind --tool=callgrind --callgrind-out-file="$work/cg-$target.out" "$asm" "$target" "$work/$file.qm" >/dev/null 2>&1 || true
+        /usr/bin/time -f '%M' -o "$work/rss-$target" "$asm" "$target" "$work/$file.qm" >/dev/null 2>&1 || true
+        named=$({ "$asm" "$target" "$work/$file.qm" 2>&1 >/dev/null || true; } | cut -d: -f2 | sort -u | wc -l)
+        python3 - "$file" "$target" "$work/asm-$target.json" "$(sed -n 's/^summary: //p' "$work/cg-$target.out")" \
+            "$(sed -n 's/^summary: //p' "$work/cg-txt-$file.out")" "$(( $(tail -n 1 "$work/rss-$target") * 1024 ))" \
+            "$(( $(cat "$work/rss-txt-$file") * 1024 ))" "$named" "$lines" <<'PY'
 import json, sys
-target, times, asm_instr, txt_instr, asm_rss, txt_rss = sys.argv[1:]
+file, target, times, asm_instr, txt_instr, asm_rss, txt_rss, named, lines = sys.argv[1:]
 t = json.load(open(times))
-print(f"qm2asm {target}: median {t['a']*1000:.0f} ms beside qm2txt's {t['b']*1000:.0f} ms, "
-      f"{t['ratio']:.2f}x its wall time (median of the pairs' ratios); "
+print(f"qm2asm {target} on {file} ({int(named)/int(lines):.0%} of lines named): median {t['a']*1000:.0f} ms "
+      f"beside qm2txt's {t['b']*1000:.0f} ms, {t['ratio']:.2f}x its wall time (median of the pairs' ratios); "
       f"{int(asm_instr)/int(txt_instr):.2f}x its instructions; peak resident "
       f"{(int(asm_rss)-int(txt_rss))/2**20:+.2f} MiB beside qm2txt's")
 PY
+    done
 done

@@ -1,7 +1,9 @@
 /*
  * Writes a tokenised program of the given number of lines, the same for the
  * same seed: labels, comments, DB and DW tables, instructions with every kind
- * of operand, numbers in the three bases, and a symbol table of thousands.
+ * of operand, numbers in the three bases, and a symbol table of thousands;
+ * given a percentage, as many lines more load A with a number that fits no
+ * byte, which qm2asm names.
  * It is built with the tests' fixture, in the tokens' own names.
  */
 
@@ -150,8 +152,15 @@ bytes tokens() {
     return rnd(5) == 0 ? join({statement, comment(words(5 + rnd(30)))}) : statement;
 }
 
+/* The share of lines, in hundredths, that are LD A,n with an n that fits no byte. */
+unsigned named_percent = 0;
+
 /* A record holds at most 126 bytes after its length byte, the label's index included. */
 void add_line(source_file &f) {
+    if (named_percent != 0 && rnd(100) < named_percent) {
+        f.line({mn::LD, op::A, COMMA, dec(256 + rnd(60000))});
+        return;
+    }
     bool labelled = rnd(7) == 0;
     unsigned label = labelled ? rnd(symbols) : 0;
     bytes t = tokens();
@@ -175,10 +184,14 @@ std::string symbol_name() {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 4) {
-        std::fputs("usage: make_program <lines> <seed> <file>\n", stderr);
+    if (argc != 4 && argc != 5) {
+        std::fputs("usage: make_program <lines> <seed> <file> [<percent of lines that cannot be "
+                   "written>]\n",
+                   stderr);
         return 1;
     }
+    if (argc == 5)
+        named_percent = static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10));
     unsigned long lines = std::strtoul(argv[1], nullptr, 10);
     symbols = static_cast<unsigned>(lines / 8 < 32 ? 32 : lines / 8 > 6000 ? 6000 : lines / 8);
     rng_state = std::strtoull(argv[2], nullptr, 10) * 2654435761u + 88172645463325252u;
