@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "program_files.h"
 #include "program_model.h"
 
 using namespace fx;
@@ -550,60 +551,6 @@ program generate(unsigned seed) {
     return {g.out, g.names};
 }
 
-const std::vector<std::string> FILES = {"MAIN.QM", "LIB1.QM", "LIB2.QM"};
-
-/* Writes the program's files and records.tsv; false if a file cannot be written. */
-bool write_program(const program &p, const meaning &m, const std::string &dir) {
-    std::vector<source_file> files(FILES.size());
-    std::vector<unsigned> lines(FILES.size(), 0), open{0};
-    std::FILE *table = std::fopen((dir + "/records.tsv").c_str(), "w");
-    if (table == nullptr)
-        return false;
-    auto put = [&](unsigned file, const record &r) {
-        bytes statement = statement_of(r, FILES);
-        if (r.label >= 0)
-            files[file].label(static_cast<unsigned>(r.label), {statement});
-        else
-            files[file].line({statement});
-        return ++lines[file];
-    };
-    for (std::size_t i = 0; i < p.records.size(); ++i) {
-        const record &r = p.records[i];
-        while (r.file != open.back() && (open.size() > 1 && (r.file < open.back() || r.file == 0)))
-            open.pop_back();
-        if (r.file != open.back()) {
-            record include = make(record::include);
-            include.included = r.file;
-            put(open.back(), include);
-            open.push_back(r.file);
-        }
-        unsigned line = put(r.file, r);
-        std::fprintf(table, "%zu\t%s\t%u\t%u\t%u\t%s\t%s\n", r.index, FILES[r.file].c_str(), line,
-                     m.address[i], m.size[i], r.tag.c_str(), m.named[i] ? "named" : "certain");
-    }
-    bool ok = std::fclose(table) == 0;
-    for (std::size_t f = 0; f < files.size(); ++f) {
-        if (lines[f] == 0)
-            continue;
-        files[f].end_of_lines();
-        for (const std::string &n : p.names)
-            files[f].symbol(n);
-        ok = ok && write_file(dir + "/" + FILES[f], files[f].file());
-    }
-    return ok;
-}
-
-std::string features_of(const std::vector<record> &records, unsigned files) {
-    std::set<std::string> tags;
-    for (const record &r : records)
-        if (!r.tag.empty() && r.tag != "code" && r.tag != "label")
-            tags.insert(r.tag);
-    std::string text = std::to_string(files) + (files == 1 ? " file" : " files");
-    for (const std::string &t : tags)
-        text += ";" + t;
-    return text;
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -631,7 +578,7 @@ int main(int argc, char **argv) {
         bool certain = std::none_of(m.named.begin(), m.named.end(), [](bool b) { return b; });
         std::error_code failed;
         std::filesystem::create_directories(where, failed);
-        if (failed || !write_program(p, m, where))
+        if (failed || !write_program(p.records, p.names, m, where))
             return 1;
         std::fprintf(list, "%u\t%u\t%s\t%zu\t%zu\t%s\n", n, seed + n,
                      certain ? z80::hex_of(m.code).c_str() : "named", files.size(),
