@@ -58,17 +58,14 @@ void convert_piece(void *context, std::size_t i, std::size_t worker) {
     to.messages.text.size = 0;
     to.messages.records.clear();
     to.ends.clear();
-    std::size_t p = c.starts[i];
     std::size_t number = i * PIECE_RECORDS;
-    for (std::size_t n = 0;
-         n < PIECE_RECORDS && p < c.image.length && byte_at(c.image, p) != END_OF_LINES;
-         ++n, p += record_size(byte_at(c.image, p))) {
+    walk_piece(c.image, c.starts[i], PIECE_RECORDS, [&](std::size_t p, std::size_t) {
         const std::size_t first = to.messages.records.size();
         line l{c.image, c.t, to.messages, *c.scratch[worker], c.symbols, p, ++number, first, 0};
         append_line(l, to.text);
         to.text += '\n';
         to.ends.push_back(line_end{to.text.size, to.messages.records.size()});
-    }
+    });
 }
 
 /* Writes the block of lines, then hands over what is said of them; false if either failed. */

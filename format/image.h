@@ -57,6 +57,14 @@ template <class Visit> std::size_t walk_records(const source_image &image, Visit
     return p;
 }
 
+/* Visits up to `count` records from the one at p, the nth of them as n, as walk_records stops. */
+template <class Visit>
+void walk_piece(const source_image &image, std::size_t p, std::size_t count, Visit visit) {
+    for (std::size_t n = 0; n < count && p < image.length && byte_at(image, p) != END_OF_LINES;
+         ++n, p += record_size(byte_at(image, p)))
+        visit(p, n);
+}
+
 /* Where each piece of `per_piece` records starts, for work done a piece of a file at a time. */
 inline std::vector<std::size_t> piece_starts(const source_image &image, std::size_t per_piece) {
     std::vector<std::size_t> starts;

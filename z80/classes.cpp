@@ -49,13 +49,12 @@ class_reader empty_class_reader() {
 
 void read_classes(const source_image &image, std::size_t p, std::size_t count,
                   const std::vector<std::size_t> &ids, class_reader &reader, early_class *out) {
-    for (std::size_t n = 0; n < count && p < image.length && byte_at(image, p) != END_OF_LINES;
-         ++n, p += record_size(byte_at(image, p))) {
+    walk_piece(image, p, count, [&](std::size_t q, std::size_t n) {
         shape_class c;
-        if (read_by_walk(image, p) || !shape_class_of(image, p, ids, reader, &c))
+        if (read_by_walk(image, q) || !shape_class_of(image, q, ids, reader, &c))
             out[n] = early_class{record_kind::nothing, 0, assembly_error::none, EARLY_NONE};
         else
             out[n] = early_class{c.kind, c.size, c.error,
                                  c.mnemonic == MN_END ? EARLY_END : EARLY_CLASS};
-    }
+    });
 }

@@ -337,16 +337,13 @@ bool take_piece(void *context, std::size_t i) {
     file_reading &f = *static_cast<file_reading *>(context);
     const source_image &image = f.r.files[f.file].image;
     const early_class *early = f.pieces[i % f.pieces.size()].data();
-    std::size_t p = f.starts[i];
-    for (std::size_t n = 0;
-         n < PIECE_RECORDS && p < image.length && byte_at(image, p) != END_OF_LINES;
-         ++n, p += record_size(byte_at(image, p))) {
+    walk_piece(image, f.starts[i], PIECE_RECORDS, [&](std::size_t p, std::size_t n) {
         ++f.line;
         if (early[n].read != EARLY_NONE && !is_labelled(image, p))
             take_counted(f.r, f.g, early[n]);
         else
             take_record(f.r, f.file, p, f.line, f.g, early[n]);
-    }
+    });
     return true;
 }
 
