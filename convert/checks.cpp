@@ -148,8 +148,7 @@ void check_displacement(line &l, const expr_tree &tree, token_span items, const 
  */
 void check_size(line &l, const expr_tree &tree, token_span items) {
     value_range v{};
-    if (range_of(tree, tree.root, items, l.symbols.values, &v) && v.lo != v.hi &&
-        (v.hi > 0xFFFF || v.hi < 0))
+    if (run_range(l, tree, tree.root, items, &v) && v.lo != v.hi && (v.hi > 0xFFFF || v.hi < 0))
         warn(l, "the size may lie outside 0 to 65535: the value of a label, $ or a symbol "
                 "without EQU is not known here");
 }
@@ -398,19 +397,10 @@ void check_byte(line &l, value_field f, std::string_view written, const expr_tre
     const bool port = f == value_field::port;
     if (port && root.kind == node_kind::group && written.size() >= 2)
         written = written.substr(1, written.size() - 2);
-    if ((root.kind == node_kind::group) != port ||
-        !range_of(tree, port ? root.left : tree.root, items, l.symbols.values, &v))
-        return;
     /* Where the run's assembly knows every value of it, a value is certain, or an error. */
-    if (v.lo != v.hi) {
-        const line_fact fact = fact_of(l);
-        value_range exact{};
-        const long long here = fact.address;
-        if (fact.in_run && fact.address_known &&
-            range_of(tree, port ? root.left : tree.root, items, l.symbols.exact, &exact, &here) &&
-            exact.lo == exact.hi)
-            v = exact;
-    }
+    if ((root.kind == node_kind::group) != port ||
+        !run_range(l, tree, port ? root.left : tree.root, items, &v))
+        return;
     if (v.lo == v.hi) {
         if (!fits_byte(v.lo))
             refuse(l, written,

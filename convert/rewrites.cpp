@@ -118,15 +118,29 @@ bool starts_with_paren(const line_text &out, std::size_t start) {
     return out.size > start && out.bytes[start] == '(';
 }
 
+/* A jump's target in parentheses, ((L)) as well as (L), loses every pair that holds it whole. */
+void strip_jump_groups(const expr_tree &tree, std::size_t start, line_text &out) {
+    const expr_node *x = &tree.nodes[static_cast<std::size_t>(tree.root)];
+    while (x->kind == node_kind::group && starts_with_paren(out, start) &&
+           out.bytes[out.size - 1] == ')') {
+        erase_at(out, start, 1);
+        --out.size;
+        x = &tree.nodes[static_cast<std::size_t>(x->left)];
+    }
+}
+
 /*
  * The size of DS and DEFS is 16 bits: z80asm refuses DEFS -65534, which
- * means DEFS 2, and GNU as makes no bytes of it.  A size that is known and
- * lies outside 0 to 65535 is written as its value in 16 bits.
+ * means DEFS 2, and GNU as makes no bytes of it.  A size that is known, by
+ * the file's EQUs or by the run's addresses, and lies outside 0 to 65535 is
+ * written as its value in 16 bits.
  */
-bool size_past_16_bits(const line &l, const expr_tree &tree, token_span items) {
+bool size_past_16_bits(const line &l, const expr_tree &tree, token_span items, long long *size) {
     value_range v{};
-    return range_of(tree, tree.root, items, l.symbols.values, &v) && v.lo == v.hi &&
-           (v.lo < 0 || v.lo > 0xFFFF);
+    if (!run_range(l, tree, tree.root, items, &v) || v.lo != v.hi || (v.lo >= 0 && v.lo <= 0xFFFF))
+        return false;
+    *size = v.lo & 0xFFFF;
+    return true;
 }
 
 } // namespace
@@ -253,12 +267,14 @@ void rewrite_written(line &l, value_field f, const expr_tree &tree, token_span i
     /*
      * z80asm reads IM 0+1 as IM 0, refuses IM $01 and SET -K,L for K EQU
      * $FFFE, which is SET 2,L, and GNU as refuses RST -K-K and BIT ($03),A;
-     * all take the mode, the restart and the bit as a number.
+     * all take the mode, the restart and the bit as a number.  A size is
+     * kept as the user wrote it in the comment of a line that cannot be
+     * written.
      */
     long long value = 0;
-    bool as_number =
-        is_small_field(f) || (f == value_field::size && size_past_16_bits(l, tree, items));
-    if (as_number && known_value(l, tree, items, &value)) {
+    if ((is_small_field(f) && known_value(l, tree, items, &value)) ||
+        (f == value_field::size && !holds_error(l.messages, l.first_message) &&
+         size_past_16_bits(l, tree, items, &value))) {
         out.size = start;
         append_part(out, value);
         return;
@@ -266,11 +282,8 @@ void rewrite_written(line &l, value_field f, const expr_tree &tree, token_span i
     if (!starts_with_paren(out, start))
         return;
     const bool jump = l.mnemonic == MN_JR || l.mnemonic == MN_DJNZ;
-    if (jump && l.t.jump_in_parentheses_is_memory &&
-        tree.nodes[static_cast<std::size_t>(tree.root)].kind == node_kind::group &&
-        out.bytes[out.size - 1] == ')') {
-        erase_at(out, start, 1);
-        --out.size;
+    if (jump && l.t.jump_in_parentheses_is_memory) {
+        strip_jump_groups(tree, start, out);
         return;
     }
     /* A symbol written as its negative value, alone, is no memory operand: (0-7) is 0-7. */

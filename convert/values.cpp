@@ -236,3 +236,17 @@ bool known_value(const line &l, const expr_tree &tree, token_span items, long lo
     *value = v.lo & 0xFFFF;
     return true;
 }
+
+bool run_range(const line &l, const expr_tree &tree, int n, token_span items, value_range *v) {
+    if (!range_of(tree, n, items, l.symbols.values, v))
+        return false;
+    if (v->lo == v->hi)
+        return true;
+    const line_fact fact = fact_of(l);
+    const long long here = fact.address;
+    value_range exact{};
+    if (fact.in_run && fact.address_known &&
+        range_of(tree, n, items, l.symbols.exact, &exact, &here) && exact.lo == exact.hi)
+        *v = exact;
+    return true;
+}

@@ -41,4 +41,10 @@ bool write_later_symbol(const line &l, unsigned index, line_text &out);
 /* The operand's value in 16 bits, where it is known exactly. */
 bool known_value(const line &l, const expr_tree &tree, token_span items, long long *value);
 
+/*
+ * What is known of node n's value: what the file's EQUs give, or its one
+ * value where the run's assembly knows every label, symbol and $ of it.
+ */
+bool run_range(const line &l, const expr_tree &tree, int n, token_span items, value_range *v);
+
 #endif

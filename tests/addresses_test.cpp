@@ -137,8 +137,12 @@ TEST(Addresses, WhatEachTargetGetsWhereTheRunsAddressesDecide) {
         .line({mn::NOP})
         .end_of_lines()
         .symbol("LS");
-    const char *own_size_open = "MAIN.asm:1: warning: the size may lie outside 0 to 65535: the "
-                                "value of a label, $ or a symbol without EQU is not known here\n";
+    /* 3*$ at $8001 is $18003, which DS reads in 16 bits. */
+    source_file past_16_bits;
+    past_16_bits.line({mn::ORG, hex(0x8001)})
+        .line({mn::DS, dec(3), TIMES, op::HERE, MINUS, hex(0x8000)})
+        .line({mn::NOP})
+        .end_of_lines();
     enum : unsigned { CA, CB };
     source_file cycle;
     cycle.label(CA, {mn::EQU, sym(CB), PLUS, dec(1)})
@@ -214,9 +218,16 @@ TEST(Addresses, WhatEachTargetGetsWhereTheRunsAddressesDecide) {
            ""}}},
         {"a DS that names its own label",
          {own_label.file()},
-         {{"pasmo", "LS:\tDS\tLS-LS+2\n\tNOP\t\n", own_size_open},
-          {"z80asm", "LS:\tDS\tLS-LS+2\n\tNOP\t\n", own_size_open},
-          {"gnu-as", "LS:\tDS\tLS-LS+2\n\tNOP\t\n", own_size_open}}},
+         {{"pasmo", "LS:\tDS\tLS-LS+2\n\tNOP\t\n", ""},
+          {"z80asm", "LS:\tDS\tLS-LS+2\n\tNOP\t\n", ""},
+          {"gnu-as", "LS:\tDS\tLS-LS+2\n\tNOP\t\n", ""}}},
+        {"a DS whose size passes 16 bits by the run's $",
+         {past_16_bits.file()},
+         {{"pasmo", "\tORG\t$8001\n\tDS\t3\n\tNOP\t\n", ""},
+          {"z80asm", "\tORG\t$8001\n\tDS\t3\n\tNOP\t\n", ""},
+          {"gnu-as", "\tORG\t$8001\n\t.error\t; DS\t3*$-$8000\n\tNOP\t\n",
+           "MAIN.asm:2: error: gnu-as takes $ only once and added to a value, not taken away, "
+           "negated, multiplied, divided or in a word operator\n"}}},
         {"a cycle of EQUs across two files",
          {cycle_main.file(), cycle_lib.file()},
          {{"pasmo", "\tINCLUDE\t\"LIB.asm\"\nX:\t.error\t; EQU\tY+1\n\tDW\tX\n",
