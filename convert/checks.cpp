@@ -175,7 +175,7 @@ bool is_address(const line &l, const token &k) {
     if (k.kind != token_kind::symbol || k.value >= l.symbols.labels.size())
         return false;
     const symbol_label &label = l.symbols.labels[k.value];
-    return label.at != NOT_LABELLED && !is_labelled_equ(l.image, label.name_at);
+    return label.at != NOT_LABELLED && !label.equ;
 }
 
 bool holds_label(const line &l, const expr_tree &tree, token_span items) {

@@ -41,6 +41,8 @@ struct symbol_label {
     std::size_t at = NOT_LABELLED;
     std::size_t name_at = 0;
     std::size_t name_line = 0;
+    /* Whether the record at name_at is an EQU, which gives the name a value, not an address. */
+    bool equ = false;
 };
 
 /*

@@ -10,13 +10,31 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "format/number.h"
 
+/*
+ * An allocator that leaves the bytes of a grown buffer as they come: every
+ * byte below `size` is written before it is read, and zeroing the rest of a
+ * block's buffer each time it doubles costs as much as a copy.
+ */
+template <class T> struct unzeroed_allocator {
+    using value_type = T;
+    unzeroed_allocator() = default;
+    template <class U> unzeroed_allocator(const unzeroed_allocator<U> &) {}
+    T *allocate(std::size_t n) { return std::allocator<T>{}.allocate(n); }
+    void deallocate(T *p, std::size_t n) { std::allocator<T>{}.deallocate(p, n); }
+    template <class U> void construct(U *) noexcept {}
+    template <class U> void construct(U *p, const U &v) noexcept { *p = v; }
+    template <class U> bool operator==(const unzeroed_allocator<U> &) const { return true; }
+    template <class U> bool operator!=(const unzeroed_allocator<U> &) const { return false; }
+};
+
 struct line_text {
-    std::vector<char> bytes;
+    std::vector<char, unzeroed_allocator<char>> bytes;
     std::size_t size = 0;
 };
 

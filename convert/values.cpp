@@ -97,7 +97,7 @@ void take_label(const source_image &image, const target &t, std::size_t p, first
     if (label.at != NOT_LABELLED)
         return;
     /* Two symbols written under one name meet: the first record that defines the name is kept. */
-    symbol_label first{p, p, w.number};
+    symbol_label first{p, p, w.number, is_labelled_equ(image, p)};
     label = w.first_of_name.emplace(defined_name(image, t, index), first).first->second;
     label.at = p;
 }
