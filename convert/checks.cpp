@@ -228,6 +228,25 @@ void check_index_shape(line &l, const expr_tree &tree, token_span items, const t
                "...) is no index register plus or minus a displacement");
 }
 
+/*
+ * A register in two pairs of parentheses, ((HL)) or ((C)), is no operand of
+ * any instruction: GNU as takes it as (HL), pasmo and z80asm refuse it.
+ */
+void check_register_groups(line &l, const expr_tree &tree, token_span items) {
+    const expr_node *x = &tree.nodes[static_cast<std::size_t>(tree.root)];
+    int groups = 0;
+    for (; x->kind == node_kind::group; ++groups)
+        x = &tree.nodes[static_cast<std::size_t>(x->left)];
+    if (groups < 2 || x->kind != node_kind::leaf)
+        return;
+    const token &k = items[x->item];
+    /* The index registers are named by the index's own check. */
+    if (k.kind == token_kind::operand && k.code != OP_HERE && k.code != OP_IX && k.code != OP_IY &&
+        has_operand_text(k.code))
+        refuse(l, "((", operand_text(k.code),
+               ")) is no operand: a register takes one pair of parentheses");
+}
+
 /* Whether the line is a JR or a DJNZ for a target whose relative jumps reach only a label or $. */
 bool jumps_to_labels_only(const line &l) {
     return l.t.relative_jumps_to_labels_only && (l.mnemonic == MN_JR || l.mnemonic == MN_DJNZ);
@@ -333,6 +352,7 @@ void check_operand(line &l, value_field f, const expr_tree &tree, token_span ite
     if (f == value_field::size)
         check_size(l, tree, items);
     check_index_shape(l, tree, items, chain);
+    check_register_groups(l, tree, items);
     if (jumps_to_labels_only(l))
         check_relative_jump(l, tree, items);
     if (l.mnemonic == MN_JR || l.mnemonic == MN_DJNZ)

@@ -27,6 +27,8 @@
  * takes their low 16 bits.
  */
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -395,18 +397,36 @@ struct line_made {
     std::string kinds;
 };
 
+/*
+ * Puts the first register in parentheses of the part, (HL) or (C), in two
+ * pairs: ((HL)) is no operand of any instruction, which qm2asm must name.
+ */
+bool doubled_register(bytes &part) {
+    for (std::size_t i = 0; i + 2 < part.size(); ++i)
+        if (part[i] == LPAREN[0] && part[i + 2] == RPAREN[0] && part[i + 1] != op::IX[0] &&
+            part[i + 1] != op::IY[0]) {
+            part.insert(part.begin() + static_cast<std::ptrdiff_t>(i + 3), RPAREN[0]);
+            part.insert(part.begin() + static_cast<std::ptrdiff_t>(i), LPAREN[0]);
+            return true;
+        }
+    return false;
+}
+
 line_made shape_line(generator &g) {
     const z80::shape &s =
         g.wide ? wide_shape(g)
                : z80::shape_named(
                      BOUNDED_SHAPES[g.below(sizeof BOUNDED_SHAPES / sizeof *BOUNDED_SHAPES)]);
-    line_made l{s.name, s.parts[0], {}, true, ""};
+    std::vector<bytes> parts = s.parts;
+    const bool doubled =
+        g.wide && g.chance(20) && std::any_of(parts.begin(), parts.end(), doubled_register);
+    line_made l{s.name + (doubled ? " in two pairs" : ""), parts[0], {}, !doubled, ""};
     std::vector<long long> values;
     for (std::size_t n = 0; n < s.fields.size(); ++n) {
         g.kinds.clear();
-        bool in_parentheses = !s.parts[n].empty() && s.parts[n].back() == LPAREN[0];
+        bool in_parentheses = !parts[n].empty() && parts[n].back() == LPAREN[0];
         meaning m = field_value(g, s.fields[n], in_parentheses, l.statement);
-        l.statement = join({l.statement, s.parts[n + 1]});
+        l.statement = join({l.statement, parts[n + 1]});
         values.push_back(m.value);
         l.certain = l.certain && m.certain;
         for (const std::string &k : g.kinds)

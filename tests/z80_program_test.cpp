@@ -173,6 +173,12 @@ TEST(Z80Program, AnUndefinedSymbolIsNamedWhereverItIsUsed) {
     EXPECT_FALSE(find_symbol(a, "NOPE")->defined);
 }
 
+TEST(Z80Program, AJumpsTargetInParenthesesIsItsValue) {
+    EXPECT_EQ(listing_of(assembled({"JR ($)", "DJNZ ((FWD))", "JR Z,(($))", "FWD: NOP", "JR (HL)"})),
+              (listing{"0000: 18 FE", "0002: 10 02", "0004: 28 FE", "0006: 00",
+                       "0007: error: no such instruction"}));
+}
+
 TEST(Z80Program, WhatTheTokensAloneShow) {
     assembly a = assembled({"EQU 5", "LL: NOP", "LL: NOP", "LD A,\"AB\"", "LD A,5/0", "LD A,(HL",
                             "JP (IX+1)", "RST $38+8", "IM 3", "LD A,(IX+128)", "LD A,256"});

@@ -94,6 +94,13 @@ void classify_instruction(std::vector<unsigned char> &sizes, const statement_tok
     for (std::size_t k = 0; k < 2; ++k)
         c.kinds[k] =
             k < s.operands.size() ? kind_of(s.operands[k], &c.values[k]) : operand_kind::none;
+    /* No jump takes memory: JR ($) and DJNZ ((L)) reach the value in the parentheses. */
+    const bool relative = s.mnemonic == MN_JR || s.mnemonic == MN_DJNZ;
+    for (std::size_t k = 0; relative && k < s.operands.size() && k < 2; ++k)
+        if (c.kinds[k] == operand_kind::at_value) {
+            c.kinds[k] = operand_kind::value;
+            c.values[k] = s.operands[k];
+        }
     c.size = size_of_instruction(sizes, s.mnemonic, c.kinds[0], c.kinds[1]);
     if (c.size == 0)
         c.error = assembly_error::no_such_instruction;
