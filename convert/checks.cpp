@@ -228,23 +228,38 @@ void check_index_shape(line &l, const expr_tree &tree, token_span items, const t
                "...) is no index register plus or minus a displacement");
 }
 
+bool is_register_or_condition(const token &k) {
+    return k.kind == token_kind::operand && k.code != OP_HERE &&
+           (k.code < OP_AND || k.code > OP_MOD);
+}
+
 /*
- * A register in two pairs of parentheses, ((HL)) or ((C)), is no operand of
- * any instruction: GNU as takes it as (HL), pasmo and z80asm refuse it.
+ * A register or a condition is an operand alone, alone in one pair of
+ * parentheses, (HL) or (C), or the index register of (IX+d).  In an
+ * expression, +B, B+0, ((HL)) or RET +Z, it is no operand of any
+ * instruction: GNU as takes +B and ((HL)) as B and (HL), z80asm B+0 as B
+ * and RET +Z as RET; pasmo refuses them.  The index's own check names a
+ * misplaced index register inside the parentheses.
  */
-void check_register_groups(line &l, const expr_tree &tree, token_span items) {
-    const expr_node *x = &tree.nodes[static_cast<std::size_t>(tree.root)];
-    int groups = 0;
-    for (; x->kind == node_kind::group; ++groups)
-        x = &tree.nodes[static_cast<std::size_t>(x->left)];
-    if (groups < 2 || x->kind != node_kind::leaf)
+void check_registers_alone(line &l, const expr_tree &tree, token_span items) {
+    const expr_node &root = tree.nodes[static_cast<std::size_t>(tree.root)];
+    const int inside = root.kind == node_kind::group ? root.left : -1;
+    const expr_node *index = nullptr;
+    if (inside >= 0) {
+        const expr_node &first = first_leaf(tree, inside);
+        if (is_operand(items[first.item], OP_IX) || is_operand(items[first.item], OP_IY))
+            index = &first;
+    }
+    for (std::size_t n = 0; n < tree.nodes.size(); ++n) {
+        const expr_node &x = tree.nodes[n];
+        if (x.kind != node_kind::leaf || !is_register_or_condition(items[x.item]) ||
+            static_cast<int>(n) == inside || &x == index)
+            continue;
+        refuse(l, operand_text(items[x.item].code),
+               " stands in an expression, which no instruction takes: a register or a condition "
+               "is an operand alone, or alone in parentheses");
         return;
-    const token &k = items[x->item];
-    /* The index registers are named by the index's own check. */
-    if (k.kind == token_kind::operand && k.code != OP_HERE && k.code != OP_IX && k.code != OP_IY &&
-        has_operand_text(k.code))
-        refuse(l, "((", operand_text(k.code),
-               ")) is no operand: a register takes one pair of parentheses");
+    }
 }
 
 /* Whether the line is a JR or a DJNZ for a target whose relative jumps reach only a label or $. */
@@ -352,7 +367,7 @@ void check_operand(line &l, value_field f, const expr_tree &tree, token_span ite
     if (f == value_field::size)
         check_size(l, tree, items);
     check_index_shape(l, tree, items, chain);
-    check_register_groups(l, tree, items);
+    check_registers_alone(l, tree, items);
     if (jumps_to_labels_only(l))
         check_relative_jump(l, tree, items);
     if (l.mnemonic == MN_JR || l.mnemonic == MN_DJNZ)

@@ -9,7 +9,7 @@ assembler, and the code is compared with what the line means.  A finding is
                         refused by the assembler;
   out of range taken    a line without a certain meaning (a value that fits no
                         field, a division that the targets work out otherwise,
-                        a register in two pairs of parentheses), left unnamed
+                        a register in an expression), left unnamed
                         and assembled; where the assembler
                         refuses it, it stops, and that is no finding;
   .error assembled      a line that qm2asm wrote as an error, assembled;

@@ -412,15 +412,40 @@ bool doubled_register(bytes &part) {
     return false;
 }
 
+/*
+ * Puts a unary plus before the first register or condition of the part
+ * after `from`: +B, (+HL) or RET +Z is no operand of any instruction either.
+ */
+bool signed_register(bytes &part, std::size_t from) {
+    for (std::size_t i = from; i < part.size(); ++i)
+        if (part[i] >= op::A[0] && part[i] <= op::M[0]) {
+            part.insert(part.begin() + static_cast<std::ptrdiff_t>(i), PLUS[0]);
+            return true;
+        }
+    return false;
+}
+
+/* A register of the shape made no operand, in two pairs of parentheses or with a sign. */
+bool misplaced_register(generator &g, std::vector<bytes> &parts) {
+    if (!g.wide || !g.chance(8))
+        return false;
+    if (g.chance(50) && std::any_of(parts.begin(), parts.end(), doubled_register))
+        return true;
+    /* The first part starts with the mnemonic, whose code may be a register's. */
+    for (std::size_t n = 0; n < parts.size(); ++n)
+        if (signed_register(parts[n], n == 0 ? 1 : 0))
+            return true;
+    return false;
+}
+
 line_made shape_line(generator &g) {
     const z80::shape &s =
         g.wide ? wide_shape(g)
                : z80::shape_named(
                      BOUNDED_SHAPES[g.below(sizeof BOUNDED_SHAPES / sizeof *BOUNDED_SHAPES)]);
     std::vector<bytes> parts = s.parts;
-    const bool doubled =
-        g.wide && g.chance(20) && std::any_of(parts.begin(), parts.end(), doubled_register);
-    line_made l{s.name + (doubled ? " in two pairs" : ""), parts[0], {}, !doubled, ""};
+    const bool misplaced = misplaced_register(g, parts);
+    line_made l{s.name + (misplaced ? " misplaced" : ""), parts[0], {}, !misplaced, ""};
     std::vector<long long> values;
     for (std::size_t n = 0; n < s.fields.size(); ++n) {
         g.kinds.clear();
