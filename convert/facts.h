@@ -90,10 +90,15 @@ struct run_facts {
     std::vector<record_fact> records;
     std::vector<symbol_fact> symbols;
     std::vector<wide_address> wide; /* by line */
+    /* The lines whose mnemonic takes no such operands, or none, in order: no Z80 instruction. */
+    std::vector<std::size_t> no_instruction;
 };
 
 /* The address of the line whose facts say that it is wide. */
 long wide_address_of(const run_facts &facts, std::size_t line);
+
+/* Whether the run's assembly finds that the line is no Z80 instruction. */
+bool is_no_instruction(const run_facts &facts, std::size_t line);
 
 /* The facts kept of the file's line, or nullptr where the run has none. */
 inline const record_fact *kept_fact(const run_facts &facts, std::size_t line) {

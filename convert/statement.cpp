@@ -132,4 +132,11 @@ void append_statement(line &l, const statement &s, line_text &out) {
         out += '\t';
     }
     append_operands(l, operands, out);
+    /*
+     * A line that no rule above named may still be no instruction, which the
+     * assemblers do not all refuse: z80asm takes LD A,B,5 as LD A,B and pasmo
+     * RET 5 as RET, and GNU as makes five NOPs of NOP 5.
+     */
+    if (!holds_error(l.messages, l.first_message) && is_no_instruction(*l.symbols.facts, l.number))
+        refuse(l, "no Z80 instruction takes these operands");
 }

@@ -161,7 +161,25 @@ TEST(Addresses, WhatEachTargetGetsWhereTheRunsAddressesDecide) {
         .symbol("Y");
     source_file cycle_lib;
     cycle_lib.label(0, {mn::EQU, sym(1), PLUS, dec(1)}).end_of_lines().symbol("Y").symbol("X");
+    /* Operands that no instruction of the mnemonic takes, which some assemblers drop unsaid. */
+    source_file no_instruction;
+    no_instruction.line({mn::LD, op::A, COMMA, op::B, COMMA, dec(5)})
+        .line({mn::RET, dec(5)})
+        .line({mn::NOP, dec(5)})
+        .line({mn::RET})
+        .end_of_lines();
+    const char *no_instruction_source =
+        "\t.error\t; LD\tA,B,5\n\t.error\t; RET\t5\n\t.error\t; NOP\t5\n\tRET\t\n";
+    const char *no_instruction_said =
+        "MAIN.asm:1: error: no Z80 instruction takes these operands\n"
+        "MAIN.asm:2: error: no Z80 instruction takes these operands\n"
+        "MAIN.asm:3: error: no Z80 instruction takes these operands\n";
     const std::vector<run_case> cases = {
+        {"lines that are no instruction",
+         {no_instruction.file()},
+         {{"pasmo", no_instruction_source, no_instruction_said},
+          {"z80asm", no_instruction_source, no_instruction_said},
+          {"gnu-as", no_instruction_source, no_instruction_said}}},
         {"DS of later labels, after an ORG that the run knows",
          {later_label.file()},
          {{"pasmo", "\tORG\t$8000\n\tDS\t1\t; L2-L1\n\tORG\t$9000\nL1:\tNOP\t\nL2:\tNOP\t\n", ""},
