@@ -174,9 +174,10 @@ TEST(Z80Program, AnUndefinedSymbolIsNamedWhereverItIsUsed) {
 }
 
 TEST(Z80Program, AJumpsTargetInParenthesesIsItsValue) {
-    EXPECT_EQ(listing_of(assembled({"JR ($)", "DJNZ ((FWD))", "JR Z,(($))", "FWD: NOP", "JR (HL)"})),
-              (listing{"0000: 18 FE", "0002: 10 02", "0004: 28 FE", "0006: 00",
-                       "0007: error: no such instruction"}));
+    EXPECT_EQ(
+        listing_of(assembled({"JR ($)", "DJNZ ((FWD))", "JR Z,(($))", "FWD: NOP", "JR (HL)"})),
+        (listing{"0000: 18 FE", "0002: 10 02", "0004: 28 FE", "0006: 00",
+                 "0007: error: no such instruction"}));
 }
 
 TEST(Z80Program, WhatTheTokensAloneShow) {
