@@ -162,10 +162,11 @@ record_fact fact_of_record(const assembled_record &rec, std::size_t order, bool 
     const bool narrow = rec.address >= 0 && rec.address < NARROW_ADDRESSES;
     if (!narrow)
         wide.push_back(wide_address{rec.line, rec.address});
-    const unsigned flags = FACT_IN_RUN | (rec.address_known ? FACT_ADDRESS_KNOWN : 0) |
-                           (rec.value_known ? FACT_VALUE_KNOWN : 0) |
-                           (bytes_before ? FACT_BYTES_BEFORE : 0) |
-                           (narrow ? 0 : FACT_WIDE_ADDRESS);
+    const unsigned flags =
+        FACT_IN_RUN | (rec.address_known ? FACT_ADDRESS_KNOWN : 0) |
+        (rec.value_known ? FACT_VALUE_KNOWN : 0) | (bytes_before ? FACT_BYTES_BEFORE : 0) |
+        (narrow ? 0 : FACT_WIDE_ADDRESS) |
+        (rec.error == assembly_error::no_such_instruction ? FACT_NO_INSTRUCTION : 0);
     return record_fact{(static_cast<std::uint64_t>(rec.value) & 0xFFFF) |
                        std::uint64_t{flags} << FACT_FLAGS_AT |
                        static_cast<std::uint64_t>(order) << FACT_ORDER_AT |
@@ -197,11 +198,8 @@ void take_record(void *context, const assembled_record &rec) {
         while (d.records[d.passed] <= t.order)
             ++d.passed;
         record_fact &r = records[rec.line];
-        if ((flags_of(r) & FACT_IN_RUN) == 0) {
+        if ((flags_of(r) & FACT_IN_RUN) == 0)
             r = fact_of_record(rec, d.passed, t.bytes_before, t.into->wide);
-            if (rec.error == assembly_error::no_such_instruction)
-                t.into->no_instruction.push_back(rec.line);
-        }
     }
     t.bytes_before = t.bytes_before || (!rec.after_end && rec.size > 0);
     ++t.order;
@@ -228,7 +226,6 @@ void take_run(const std::vector<program_file> &program, std::size_t main,
             std::vector<wide_address> &wide = facts[i].wide;
             std::sort(wide.begin(), wide.end(),
                       [](const wide_address &a, const wide_address &b) { return a.line < b.line; });
-            std::sort(facts[i].no_instruction.begin(), facts[i].no_instruction.end());
             taken[i] = true;
         }
 }
@@ -236,11 +233,6 @@ void take_run(const std::vector<program_file> &program, std::size_t main,
 } // namespace
 
 const run_facts NO_RUN_FACTS = {};
-
-bool is_no_instruction(const run_facts &facts, std::size_t line) {
-    return !facts.no_instruction.empty() &&
-           std::binary_search(facts.no_instruction.begin(), facts.no_instruction.end(), line);
-}
 
 long wide_address_of(const run_facts &facts, std::size_t line) {
     return std::lower_bound(facts.wide.begin(), facts.wide.end(), line,

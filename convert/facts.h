@@ -31,7 +31,7 @@ constexpr run_place NEVER_DEFINED = 0xFFFFFFFF;
 /*
  * What a record's facts are kept as, in one word, for a file of millions of
  * lines has facts for each: the value of an EQU, an ORG or a DS in 16 bits,
- * the flags in 5, the place in 17 and $ on its line in the 26 left.  An
+ * the flags in 6, the place in 17 and $ on its line in the 25 left.  An
  * address past those is kept apart, in the file's wide addresses.
  */
 struct record_fact {
@@ -41,8 +41,8 @@ struct record_fact {
 static_assert(sizeof(record_fact) == 8, "a record's facts stay one word");
 
 constexpr unsigned FACT_FLAGS_AT = 16;
-constexpr unsigned FACT_ORDER_AT = 21;
-constexpr unsigned FACT_ADDRESS_AT = 38;
+constexpr unsigned FACT_ORDER_AT = 22;
+constexpr unsigned FACT_ADDRESS_AT = 39;
 constexpr long NARROW_ADDRESSES = 1L << (64 - FACT_ADDRESS_AT);
 
 constexpr unsigned FACT_IN_RUN = 1; /* not after END, in a file that the run reached */
@@ -50,9 +50,10 @@ constexpr unsigned FACT_ADDRESS_KNOWN = 2;
 constexpr unsigned FACT_VALUE_KNOWN = 4;
 constexpr unsigned FACT_BYTES_BEFORE = 8; /* an earlier record of the run lays down bytes */
 constexpr unsigned FACT_WIDE_ADDRESS = 16;
+constexpr unsigned FACT_NO_INSTRUCTION = 32; /* no Z80 instruction takes the mnemonic's operands */
 
 inline unsigned flags_of(const record_fact &f) {
-    return static_cast<unsigned>(f.bits >> FACT_FLAGS_AT) & 0x1F;
+    return static_cast<unsigned>(f.bits >> FACT_FLAGS_AT) & 0x3F;
 }
 
 inline run_place order_of(const record_fact &f) {
@@ -90,21 +91,22 @@ struct run_facts {
     std::vector<record_fact> records;
     std::vector<symbol_fact> symbols;
     std::vector<wide_address> wide; /* by line */
-    /* The lines whose mnemonic takes no such operands, or none, in order: no Z80 instruction. */
-    std::vector<std::size_t> no_instruction;
 };
 
 /* The address of the line whose facts say that it is wide. */
 long wide_address_of(const run_facts &facts, std::size_t line);
-
-/* Whether the run's assembly finds that the line is no Z80 instruction. */
-bool is_no_instruction(const run_facts &facts, std::size_t line);
 
 /* The facts kept of the file's line, or nullptr where the run has none. */
 inline const record_fact *kept_fact(const run_facts &facts, std::size_t line) {
     return line < facts.records.size() && (flags_of(facts.records[line]) & FACT_IN_RUN) != 0
                ? &facts.records[line]
                : nullptr;
+}
+
+/* Whether the run's assembly finds that the line is no Z80 instruction. */
+inline bool is_no_instruction(const run_facts &facts, std::size_t line) {
+    const record_fact *kept = kept_fact(facts, line);
+    return kept != nullptr && (flags_of(*kept) & FACT_NO_INSTRUCTION) != 0;
 }
 
 /* The facts of the file's line, not in the run where it has none. */
