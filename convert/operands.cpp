@@ -140,6 +140,19 @@ void split_operands(token_span items, operand_list &operands) {
     operands.emplace_back(items.begin() + first, items.size() - first);
 }
 
+/*
+ * SUB, AND, XOR, OR and CP take one operand, and A before it, XOR A,5, is
+ * the same instruction: pasmo and GNU as refuse that form, and z80asm reads
+ * it as XOR A, so the A goes.
+ */
+void drop_a_before_operand(const line &l, operand_list &operands) {
+    const unsigned m = l.mnemonic;
+    const bool one_operand = m == MN_SUB || (m >= MN_AND && m <= MN_CP);
+    if (one_operand && operands.size() == 2 && operands[0].size() == 1 &&
+        is_operand(operands[0][0], OP_A))
+        operands.erase(operands.begin());
+}
+
 } // namespace
 
 const char INCLUDE_ADVICE[] = "convert the files together with -d DIR";
@@ -175,6 +188,7 @@ void append_as_they_stand(line &l, token_span items, line_text &out) {
 void append_operands(line &l, token_span items, line_text &out) {
     operand_list &operands = l.scratch.operands;
     split_operands(items, operands);
+    drop_a_before_operand(l, operands);
     check_here_in_items(l, operands);
     for (std::size_t i = 0; i < operands.size(); ++i) {
         if (i > 0)

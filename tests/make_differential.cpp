@@ -425,17 +425,34 @@ bool signed_register(bytes &part, std::size_t from) {
     return false;
 }
 
-/* A register of the shape made no operand, in two pairs of parentheses or with a sign. */
-bool misplaced_register(generator &g, std::vector<bytes> &parts) {
-    if (!g.wide || !g.chance(8))
-        return false;
-    if (g.chance(50) && std::any_of(parts.begin(), parts.end(), doubled_register))
-        return true;
-    /* The first part starts with the mnemonic, whose code may be a register's. */
-    for (std::size_t n = 0; n < parts.size(); ++n)
-        if (signed_register(parts[n], n == 0 ? 1 : 0))
+/* SUB, AND, XOR, OR and CP, which take A before their one operand too: XOR A,5 is XOR 5. */
+bool takes_one_operand(unsigned char mnemonic) {
+    for (const bytes &m : {mn::SUB, mn::AND, mn::XOR, mn::OR, mn::CP})
+        if (mnemonic == m[0])
             return true;
     return false;
+}
+
+/*
+ * The shape made no instruction, some of the time: a register in two pairs
+ * of parentheses or with a sign, or a number after the operands, NOP 5 or
+ * LD A,B,5, which some assemblers drop unsaid.  What is added to the name.
+ */
+std::string made_no_instruction(generator &g, const z80::shape &s, std::vector<bytes> &parts) {
+    if (!g.wide || !g.chance(8))
+        return "";
+    const unsigned way = g.below(3);
+    if (way == 0 && std::any_of(parts.begin(), parts.end(), doubled_register))
+        return " in two pairs";
+    /* The first part starts with the mnemonic, whose code may be a register's. */
+    for (std::size_t n = 0; way == 1 && n < parts.size(); ++n)
+        if (signed_register(parts[n], n == 0 ? 1 : 0))
+            return " with a sign";
+    if (way != 2 || s.data || takes_one_operand(parts[0][0]))
+        return "";
+    const bool operands = !s.fields.empty() || parts[0].size() > 1;
+    parts.back() = join({parts.back(), operands ? COMMA : bytes{}, dec(5)});
+    return " and 5";
 }
 
 line_made shape_line(generator &g) {
@@ -444,8 +461,13 @@ line_made shape_line(generator &g) {
                : z80::shape_named(
                      BOUNDED_SHAPES[g.below(sizeof BOUNDED_SHAPES / sizeof *BOUNDED_SHAPES)]);
     std::vector<bytes> parts = s.parts;
-    const bool misplaced = misplaced_register(g, parts);
-    line_made l{s.name + (misplaced ? " misplaced" : ""), parts[0], {}, !misplaced, ""};
+    std::string no_instruction = made_no_instruction(g, s, parts);
+    std::string name = s.name + no_instruction;
+    if (no_instruction.empty() && g.wide && takes_one_operand(parts[0][0]) && g.chance(10)) {
+        parts[0].insert(parts[0].begin() + 1, {op::A[0], COMMA[0]});
+        name = s.name + " after A,";
+    }
+    line_made l{name, parts[0], {}, no_instruction.empty(), ""};
     std::vector<long long> values;
     for (std::size_t n = 0; n < s.fields.size(); ++n) {
         g.kinds.clear();
