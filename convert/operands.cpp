@@ -153,6 +153,17 @@ void drop_a_before_operand(const line &l, operand_list &operands) {
         operands.erase(operands.begin());
 }
 
+/*
+ * ADD, ADC and SBC of one operand, ADD 5, add it to A, as ADD A,5 does:
+ * pasmo and GNU as refuse the one operand, and z80asm ADC B, so the A is
+ * written.  One that is no instruction, ADD HL, is named as such.
+ */
+bool needs_a_before_operand(const line &l, const operand_list &operands) {
+    const unsigned m = l.mnemonic;
+    return (m == MN_ADD || m == MN_ADC || m == MN_SBC) && operands.size() == 1 &&
+           !is_no_instruction(*l.symbols.facts, l.number);
+}
+
 } // namespace
 
 const char INCLUDE_ADVICE[] = "convert the files together with -d DIR";
@@ -189,6 +200,8 @@ void append_operands(line &l, token_span items, line_text &out) {
     operand_list &operands = l.scratch.operands;
     split_operands(items, operands);
     drop_a_before_operand(l, operands);
+    if (needs_a_before_operand(l, operands))
+        out += "A,";
     check_here_in_items(l, operands);
     for (std::size_t i = 0; i < operands.size(); ++i) {
         if (i > 0)

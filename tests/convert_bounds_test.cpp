@@ -158,6 +158,8 @@ TEST(Convert, TheParenthesesOfMemoryAndThePlaceOfHere) {
         {"A before SBC's second operand",
          join({mn::SBC, op::A, COMMA, op::B}),
          {{EVERY, "\tSBC\tA,B"}}},
+        {"ADD of one operand", join({mn::ADD, dec(5)}), {{EVERY, "\tADD\tA,5"}}},
+        {"ADC of one register", join({mn::ADC, op::B}), {{EVERY, "\tADC\tA,B"}}},
         {"JP ((HL)) is no jump",
          join({mn::JP, LPAREN, LPAREN, op::HL, RPAREN, RPAREN}),
          {{EVERY, "!\t.error\t; JP\t((HL))"}}},

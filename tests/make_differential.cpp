@@ -433,6 +433,16 @@ bool takes_one_operand(unsigned char mnemonic) {
     return false;
 }
 
+/* ADD A, ADC A, and SBC A, which mean the same with one operand: ADD 5 is ADD A,5. */
+bool adds_to_a(const bytes &first_part) {
+    if (first_part.size() < 3 || first_part[1] != op::A[0] || first_part[2] != COMMA[0])
+        return false;
+    for (const bytes &m : {mn::ADD, mn::ADC, mn::SBC})
+        if (first_part[0] == m[0])
+            return true;
+    return false;
+}
+
 /*
  * The shape made no instruction, some of the time: a register in two pairs
  * of parentheses or with a sign, or a number after the operands, NOP 5 or
@@ -466,6 +476,9 @@ line_made shape_line(generator &g) {
     if (no_instruction.empty() && g.wide && takes_one_operand(parts[0][0]) && g.chance(10)) {
         parts[0].insert(parts[0].begin() + 1, {op::A[0], COMMA[0]});
         name = s.name + " after A,";
+    } else if (no_instruction.empty() && g.wide && adds_to_a(parts[0]) && g.chance(10)) {
+        parts[0].erase(parts[0].begin() + 1, parts[0].begin() + 3);
+        name = s.name + " without A,";
     }
     line_made l{name, parts[0], {}, no_instruction.empty(), ""};
     std::vector<long long> values;
