@@ -228,11 +228,6 @@ void check_index_shape(line &l, const expr_tree &tree, token_span items, const t
                "...) is no index register plus or minus a displacement");
 }
 
-bool is_register_or_condition(const token &k) {
-    return k.kind == token_kind::operand && k.code != OP_HERE &&
-           (k.code < OP_AND || k.code > OP_MOD);
-}
-
 /*
  * A register or a condition is an operand alone, alone in one pair of
  * parentheses, (HL) or (C), or the index register of (IX+d).  In an
@@ -341,6 +336,11 @@ bool holds_here(token_span operand) {
 }
 
 } // namespace
+
+bool is_register_or_condition(const token &k) {
+    return k.kind == token_kind::operand && k.code != OP_HERE &&
+           (k.code < OP_AND || k.code > OP_MOD);
+}
 
 bool is_small_field(value_field f) {
     return f == value_field::mode || f == value_field::restart || f == value_field::bit;

@@ -25,6 +25,10 @@ value_field field_of(const line &l, const operand_list &operands, std::size_t i)
 /* Whether the field holds a few values only (a mode, a restart, a bit), written as a number. */
 bool is_small_field(value_field f);
 
+/* Whether the token is a register or a condition: an operand keyword other than $ or a word
+ * operator. */
+bool is_register_or_condition(const token &k);
+
 /* What is said of one leaf alone before it is written: only its value can be named. */
 void check_leaf(line &l, value_field f, const expr_tree &tree, token_span items);
 

@@ -78,8 +78,7 @@ void append_expression(line &l, token_span items, value_field f, line_text &out)
  */
 bool is_plain_register(token_span items) {
     const token &k = items[0];
-    return items.size() == 1 && k.kind == token_kind::operand && k.code != OP_IX &&
-           k.code != OP_IY && k.code != OP_HERE && (k.code < OP_AND || k.code > OP_MOD) &&
+    return items.size() == 1 && is_register_or_condition(k) && k.code != OP_IX && k.code != OP_IY &&
            has_operand_text(k.code);
 }
 

@@ -83,8 +83,8 @@ struct first_walk {
     std::size_t number;
 };
 
-/* Takes in the label of the record at p, the file's line `number`. */
-void take_label(const source_image &image, const target &t, std::size_t p, first_walk &w,
+/* Takes in the label of the record at p, the file's line `number`, which `equ` says is an EQU. */
+void take_label(const source_image &image, const target &t, std::size_t p, bool equ, first_walk &w,
                 file_symbols &symbols) {
     record_reader r = open_record(image, p);
     unsigned index = read_label(r);
@@ -97,7 +97,7 @@ void take_label(const source_image &image, const target &t, std::size_t p, first
     if (label.at != NOT_LABELLED)
         return;
     /* Two symbols written under one name meet: the first record that defines the name is kept. */
-    symbol_label first{p, p, w.number, is_labelled_equ(image, p)};
+    symbol_label first{p, p, w.number, equ};
     label = w.first_of_name.emplace(defined_name(image, t, index), first).first->second;
     label.at = p;
 }
@@ -168,8 +168,9 @@ file_symbols symbols_of(const source_image &image, const target &t, line_scratch
     walk_records(image, [&](std::size_t p) {
         ++w.number;
         if (is_labelled(image, p)) {
-            take_label(image, t, p, w, symbols);
-            if (is_labelled_equ(image, p))
+            const bool equ = is_labelled_equ(image, p);
+            take_label(image, t, p, equ, w, symbols);
+            if (equ)
                 w.labelled_equs.push_back(p);
         }
         return true;
