@@ -410,7 +410,7 @@ value_field field_of(const line &l, const operand_list &operands, std::size_t i)
         return i == 0 ? (m == MN_IM ? value_field::mode : value_field::restart)
                       : value_field::other;
     if (m == MN_DS || m == MN_DEFS)
-        return i == 0 ? value_field::size : value_field::other;
+        return i == 0 ? value_field::size : value_field::byte;
     if (operands.size() != 2)
         return operands.size() == 1 && m >= MN_ADD && m <= MN_CP ? value_field::byte
                                                                  : value_field::other;
@@ -428,18 +428,23 @@ void check_byte(line &l, value_field f, std::string_view written, const expr_tre
                 token_span items) {
     value_range v{};
     const expr_node &root = tree.nodes[static_cast<std::size_t>(tree.root)];
-    /* (n) is memory but for a port, whose parentheses are the instruction's. */
+    /*
+     * In an instruction (n) is memory but for a port, whose parentheses are
+     * the instruction's; in DB and DS's fill it is a value.
+     */
     const bool port = f == value_field::port;
+    const bool data = is_data_directive(l.mnemonic) || l.mnemonic == MN_DS || l.mnemonic == MN_DEFS;
     if (port && root.kind == node_kind::group && written.size() >= 2)
         written = written.substr(1, written.size() - 2);
     /* Where the run's assembly knows every value of it, a value is certain, or an error. */
-    if ((root.kind == node_kind::group) != port ||
+    if ((!data && (root.kind == node_kind::group) != port) ||
         !run_range(l, tree, port ? root.left : tree.root, items, &v))
         return;
     if (v.lo == v.hi) {
+        const std::string number = std::to_string(v.lo);
+        const bool plain = written == number || written == "(" + number + ")";
         if (!fits_byte(v.lo))
-            refuse(l, written,
-                   written == std::to_string(v.lo) ? "" : " (" + std::to_string(v.lo) + ")",
+            refuse(l, written, plain ? "" : " (" + number + ")",
                    " does not fit in a byte: write a value from -128 to 255");
     } else if (v.lo < -128 || v.hi > 0xFF) {
         warn(l, written,

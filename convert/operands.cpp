@@ -198,6 +198,8 @@ void append_as_they_stand(line &l, token_span items, line_text &out) {
 void append_operands(line &l, token_span items, line_text &out) {
     operand_list &operands = l.scratch.operands;
     split_operands(items, operands);
+    if ((l.mnemonic == MN_DS || l.mnemonic == MN_DEFS) && operands.size() > 2)
+        refuse(l, mnemonic_view(l.mnemonic), " takes a size and at most the byte to fill it with");
     drop_a_before_operand(l, operands);
     if (needs_a_before_operand(l, operands))
         out += "A,";

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "convert/addresses.h"
+#include "convert/checks.h"
 #include "convert/operands.h"
 #include "convert/texts.h"
 
@@ -22,6 +23,39 @@ void give_character_value(const source_image &image, token &k) {
 
 bool is_comma(const token &k) {
     return k.kind == token_kind::operator_char && operator_char(k.code) == ',';
+}
+
+bool is_char(const token &k, char c) {
+    return k.kind == token_kind::operator_char && operator_char(k.code) == c;
+}
+
+/* (C) from item `from` on, the port that IN and OUT reach by C. */
+bool is_port_c(token_span items, std::size_t from) {
+    return items.size() >= from + 3 && is_char(items[from], '(') &&
+           is_operand(items[from + 1], OP_C) && is_char(items[from + 2], ')');
+}
+
+/*
+ * The undocumented IN (C), ED 70, and OUT (C),n, which is ED 71 where n is 0
+ * and no instruction otherwise: each assembler spells them its own way, or
+ * has no spelling, and the line is named.  Returns whether the line is
+ * written.
+ */
+bool append_port_by_c(line &l, std::string_view mnemonic, token_span operands, line_text &out) {
+    const bool in = l.mnemonic == MN_IN && operands.size() == 3 && is_port_c(operands, 0);
+    const bool out_value = l.mnemonic == MN_OUT && operands.size() >= 5 && is_port_c(operands, 0) &&
+                           is_comma(operands[3]) &&
+                           !(operands.size() == 5 && is_register_or_condition(operands[4]));
+    if (in && l.t.in_to_flags != nullptr) {
+        out += mnemonic;
+        out += '\t';
+        out += l.t.in_to_flags;
+        return true;
+    }
+    if (in || (out_value && !l.t.has_out_zero))
+        refuse(l, l.t.title, " has no ",
+               in ? "IN (C), the undocumented ED 70" : "OUT (C),0, the undocumented ED 71");
+    return false;
 }
 
 /* EX AF,AF': the file keeps the apostrophe as a byte that means nothing, or leaves it out. */
@@ -123,7 +157,8 @@ void append_statement(line &l, const statement &s, line_text &out) {
         out += "\tAF,AF'";
         return;
     }
-    if (append_by_address(l, mnemonic, operands, out))
+    if (append_by_address(l, mnemonic, operands, out) ||
+        append_port_by_c(l, mnemonic, operands, out))
         return;
     if (l.mnemonic == MN_GLOBAL && !l.t.has_global) {
         out += "; GLOBAL ";

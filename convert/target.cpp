@@ -112,6 +112,9 @@ target z80asm() {
         {binary_op::word_mod, nullptr, 10},
     };
     t.shift = "SLI";
+    /* z80asm refuses IN (C) ("parse error") and assembles IN F,(C) to ED 70. */
+    t.in_to_flags = "F,(C)";
+    t.has_out_zero = true;
     t.has_dm = true;
     t.divides_by_later_symbols_as_zero = true;
     t.needs_mode_and_restart_known = true;
@@ -150,6 +153,9 @@ target gnu_as() {
     };
     t.shift = "SLL";
     t.shift_option = "-march=z80+sli";
+    /* GNU as warns "undocumented instruction" of both, and assembles them; IN F,(C) it refuses. */
+    t.in_to_flags = "(C)";
+    t.has_out_zero = true;
     t.has_global = true;
     t.here_is_the_items_address = true;
     t.here_only_added = true;

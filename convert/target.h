@@ -51,6 +51,13 @@ struct target {
      * without which the assembler refuses it (nullptr where it needs none). */
     const char *shift = nullptr;
     const char *shift_option = nullptr;
+    /*
+     * The undocumented IN (C), ED 70, which reads the port into the flags
+     * alone, as the assembler writes its operands (nullptr where it has no
+     * spelling of it), and whether it takes the undocumented OUT (C),0, ED 71.
+     */
+    const char *in_to_flags = nullptr;
+    bool has_out_zero = false;
     /* Whether the assembler takes DM, and GLOBAL: DM is written DEFM, GLOBAL as a comment. */
     bool has_dm = false;
     bool has_global = false;

@@ -81,6 +81,7 @@ constexpr unsigned char MN_GLOBAL = 0xCF;
 constexpr unsigned char MN_INCLUDE = 0xD0;
 
 constexpr unsigned char OP_A = 0x80; /* A, B, C, D, E, H, L: the 8-bit registers of an operand */
+constexpr unsigned char OP_C = 0x82;
 constexpr unsigned char OP_L = 0x86;
 constexpr unsigned char OP_HL = 0x8B;
 constexpr unsigned char OP_IX = 0x8D;

@@ -170,6 +170,18 @@ TEST(Convert, WhatCannotBeWrittenStopsTheAssembler) {
          join({mn::JR, sym(K)}),
          {{"gnu-as", "!\t.error\t; JR\tK"}, {EVERY, "\tJR\tK"}}},
         {"a number before the mnemonic", join({dec(5), mn::NOP}), {{EVERY, "!\t.error\t; 5NOP\t"}}},
+        {"the undocumented IN (C)",
+         join({mn::IN, LPAREN, op::C, RPAREN}),
+         {{"pasmo", "!\t.error\t; IN\t(C)"}, {"z80asm", "\tIN\tF,(C)"}, {"gnu-as", "\tIN\t(C)"}}},
+        {"the undocumented OUT (C),0",
+         join({mn::OUT, LPAREN, op::C, RPAREN, COMMA, dec(0)}),
+         {{"pasmo", "!\t.error\t; OUT\t(C),0"}, {EVERY, "\tOUT\t(C),0"}}},
+        {"IN and OUT of a register by C",
+         join({mn::OUT, LPAREN, op::C, RPAREN, COMMA, op::A}),
+         {{EVERY, "\tOUT\t(C),A"}}},
+        {"DS of three operands",
+         join({mn::DS, dec(2), COMMA, dec(3), COMMA, dec(4)}),
+         {{EVERY, "!\t.error\t; DS\t2,3,4"}}},
     });
 }
 
@@ -484,6 +496,14 @@ TEST(Convert, TheMessages) {
                     "pasmo and z80asm need it known where the line stands\n");
     converted("pasmo", join({mn::DW, sym(HIGH)}), &said);
     EXPECT_EQ(said, "warning: HIGH is a reserved word in pasmo: written as HIGH000\n");
+    converted("pasmo", join({mn::IN, LPAREN, op::C, RPAREN}), &said);
+    EXPECT_EQ(said, "error: pasmo has no IN (C), the undocumented ED 70\n");
+    converted("pasmo", join({mn::OUT, LPAREN, op::C, RPAREN, COMMA, dec(0)}), &said);
+    EXPECT_EQ(said, "error: pasmo has no OUT (C),0, the undocumented ED 71\n");
+    converted("z80asm", join({mn::DEFS, dec(2), COMMA, dec(3), COMMA, dec(4)}), &said);
+    EXPECT_EQ(said, "error: DEFS takes a size and at most the byte to fill it with\n");
+    converted("gnu-as", join({mn::DS, dec(2), COMMA, LPAREN, dec(300), RPAREN}), &said);
+    EXPECT_EQ(said, "error: (300) does not fit in a byte: write a value from -128 to 255\n");
 }
 
 } // namespace

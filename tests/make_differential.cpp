@@ -342,7 +342,7 @@ meaning size(generator &g, bytes &out) {
 
 const char *field_name(z80::field f) {
     static const char *const names[] = {"word", "byte",    "port", "displacement", "relative",
-                                        "mode", "restart", "bit",  "size"};
+                                        "mode", "restart", "bit",  "size",         "fill"};
     return names[static_cast<unsigned>(f)];
 }
 

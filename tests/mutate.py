@@ -325,6 +325,22 @@ FAULTS = [
      "a piece's lines after its last full block are lost"),
     ("convert/line_writer.cpp", "const bool cut_short = r.end > l.image.length;",
      "const bool cut_short = false;", "a record cut short by the file's end is not named"),
+    ("convert/target.cpp", '    t.in_to_flags = "F,(C)";', '    t.in_to_flags = "(C)";',
+     "IN (C) is written as it stands for z80asm, which refuses it"),
+    ("convert/target.cpp", '    t.in_to_flags = "(C)";', '    t.in_to_flags = nullptr;',
+     "IN (C) is an error for GNU as, which takes it"),
+    ("convert/target.cpp", "    t.has_out_zero = true;\n    t.has_dm = true;",
+     "    t.has_out_zero = false;\n    t.has_dm = true;",
+     "OUT (C),0 is an error for z80asm, which takes it"),
+    ("convert/checks.cpp", "return i == 0 ? value_field::size : value_field::byte;",
+     "return i == 0 ? value_field::size : value_field::other;",
+     "a fill of DS past a byte is written as it stands"),
+    ("convert/checks.cpp", "if ((!data && (root.kind == node_kind::group) != port) ||",
+     "if (((root.kind == node_kind::group) != port) ||",
+     "a byte of data in parentheses past a byte is written as it stands"),
+    ("convert/operands.cpp", "l.mnemonic == MN_DEFS) && operands.size() > 2)",
+     "l.mnemonic == MN_DEFS) && operands.size() > 3)",
+     "DS of three operands is written as it stands"),
 ]
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))

@@ -1,5 +1,6 @@
 #include "z80_forms.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -302,6 +303,9 @@ void ports(table &t) {
             t.plain(std::string("OUT (C),") + r.text, join({mn::OUT, c, COMMA, r.tokens}),
                     {0xED, u8(0x41 + 8 * r.code)});
         }
+    /* The undocumented two: IN (C) reads the port into the flags alone, OUT (C),0 writes 0. */
+    t.plain("IN (C)", join({mn::IN, c}), {0xED, 0x70});
+    t.plain("OUT (C),0", join({mn::OUT, c, COMMA, fx::dec(0)}), {0xED, 0x71});
 }
 
 void data(table &t) {
@@ -314,6 +318,11 @@ void data(table &t) {
                 {"DS", mn::DS, field::size}, {"DEFS", mn::DEFS, field::size}};
     for (const auto &r : rows) {
         t.add(std::string(r.name) + " e", {r.mnemonic, {}}, {r.f}, {});
+        t.rows.back().data = true;
+        if (r.f != field::size)
+            continue;
+        t.add(std::string(r.name) + " e,e", {r.mnemonic, COMMA, {}}, {field::size, field::fill},
+              {});
         t.rows.back().data = true;
     }
 }
@@ -340,6 +349,7 @@ unsigned field_size(field f, unsigned size) {
     case field::size:
         return size;
     case field::bit:
+    case field::fill:
         return 0;
     default:
         return 1;
@@ -373,7 +383,8 @@ unsigned size_of(const shape &s, unsigned size) {
 
 bool encode(const shape &s, const std::vector<long long> &values, unsigned here, bytes &code) {
     code = s.code;
-    unsigned added = 0; /* a bit number's, to the last opcode */
+    unsigned added = 0;     /* a bit number's, to the last opcode */
+    std::size_t filled = 0; /* where DS's bytes start */
     for (std::size_t n = 0; n < s.fields.size(); ++n) {
         unsigned v = static_cast<unsigned>(values[n]) & 0xFFFF;
         int as_signed = static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
@@ -418,7 +429,13 @@ bool encode(const shape &s, const std::vector<long long> &values, unsigned here,
             added = 8 * v;
             break;
         case field::size:
+            filled = code.size();
             code.resize(code.size() + v, 0);
+            break;
+        case field::fill:
+            if (!fits_byte(v))
+                return false;
+            std::fill(code.begin() + static_cast<std::ptrdiff_t>(filled), code.end(), u8(v));
             break;
         }
     }
@@ -442,6 +459,7 @@ long long sample(field f, unsigned here) {
         return 0x1234;
     case field::byte:
     case field::port:
+    case field::fill:
         return 0x42;
     case field::displacement:
         return 5;
@@ -479,9 +497,11 @@ std::string shown(const shape &s, unsigned here) {
             std::snprintf(value, sizeof value, "%lld", sample(f, here));
         text += value;
     }
-    /* objdump calls the undocumented shift, ??? here, SLI. */
+    /* objdump calls the undocumented shift, ??? here, SLI, and IN (C) IN F,(C). */
     if (text.compare(0, 1, " ") == 0)
         text = "sli" + text;
+    if (text == "in (c)")
+        text = "in f,(c)";
     return text;
 }
 

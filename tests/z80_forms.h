@@ -27,7 +27,8 @@ enum class field {
     mode,         /* IM: 0, 1 or 2, each its own opcode */
     restart,      /* RST: 0 to $38 in steps of 8, the opcode itself */
     bit,          /* BIT, RES and SET: 0 to 7, added to the opcode as bits 3 to 5 */
-    size          /* DS and DEFS: that many bytes of 0 */
+    size,         /* DS and DEFS: that many bytes of 0 */
+    fill          /* DS and DEFS after the size: the byte that each of them is, as a byte */
 };
 
 struct shape {
@@ -39,7 +40,10 @@ struct shape {
     bool data;        /* a directive, which a disassembler does not show */
 };
 
-/* Every shape, instructions first, then DB, DW, DEFB, DEFW, DS and DEFS of one expression. */
+/*
+ * Every shape, instructions first, then DB, DW, DEFB, DEFW, DS and DEFS of
+ * one expression, and DS and DEFS of a size and a fill.
+ */
 const std::vector<shape> &shapes();
 /* The shape of that name; the name must be one of the table's. */
 const shape &shape_named(const std::string &name);

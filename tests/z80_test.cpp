@@ -393,6 +393,9 @@ TEST(Z80Encoder, DataDirectivesLayDownTheirItems) {
         {"DB 256", "error: byte range"},
         {"DB -129", "error: byte range"},
         {"DS 2,256", "error: byte range"},
+        {"DS 2,-128", "80 80"},
+        {"DS 2,\"A\"", "41 41"},
+        {"DS 2,\"AB\"", "error: string as value"},
         {"DW \"AB\"", "error: string as value"},
         {"DS 1,2,3", "error: no such instruction"},
     };

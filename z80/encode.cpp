@@ -193,17 +193,22 @@ bool is_words(unsigned mnemonic) {
     return mnemonic == MN_DW || mnemonic == MN_DEFW;
 }
 
-/* DS takes its size and, if it is given, the byte it fills with. */
+/*
+ * DS takes its size and, if it is given, the byte it fills with, where a
+ * string of one character is its code, as in DW.
+ */
 encode_error space(const data_item *items, std::size_t count, std::vector<unsigned char> &out) {
-    if (count == 0 || count > 2 || items[0].is_string || (count == 2 && items[1].is_string))
+    if (count == 0 || count > 2 || items[0].is_string)
         return encode_error::no_such_instruction;
+    if (count == 2 && items[1].is_string && items[1].length != 1)
+        return encode_error::string_as_value;
     if (items[0].value < 0 || items[0].value > 0xFFFF)
         return encode_error::word_range;
-    if (count == 2 && !fits_byte(items[1].value))
+    const long fill = count < 2 ? 0 : items[1].is_string ? items[1].text[0] : items[1].value;
+    if (!fits_byte(fill))
         return encode_error::byte_range;
-    const long fill = count == 2 ? items[1].value & 0xFF : 0;
     out.insert(out.end(), static_cast<std::size_t>(items[0].value),
-               static_cast<unsigned char>(fill));
+               static_cast<unsigned char>(fill & 0xFF));
     return encode_error::none;
 }
 
