@@ -424,6 +424,18 @@ value_field field_of(const line &l, const operand_list &operands, std::size_t i)
     return byte ? value_field::byte : value_field::other;
 }
 
+namespace {
+
+/* The value, written so, does not fit a byte: shown beside the text where the text is no number. */
+void refuse_byte(line &l, std::string_view written, long long value) {
+    const std::string number = std::to_string(value);
+    const bool plain = written == number || written == "(" + number + ")";
+    refuse(l, written, plain ? "" : " (" + number + ")",
+           " does not fit in a byte: write a value from -128 to 255");
+}
+
+} // namespace
+
 void check_byte(line &l, value_field f, std::string_view written, const expr_tree &tree,
                 token_span items) {
     value_range v{};
@@ -441,11 +453,8 @@ void check_byte(line &l, value_field f, std::string_view written, const expr_tre
         !run_range(l, tree, port ? root.left : tree.root, items, &v))
         return;
     if (v.lo == v.hi) {
-        const std::string number = std::to_string(v.lo);
-        const bool plain = written == number || written == "(" + number + ")";
         if (!fits_byte(v.lo))
-            refuse(l, written, plain ? "" : " (" + number + ")",
-                   " does not fit in a byte: write a value from -128 to 255");
+            refuse_byte(l, written, v.lo);
     } else if (v.lo < -128 || v.hi > 0xFF) {
         warn(l, written,
              " may not fit in a byte: the value of a label, $ or a symbol without EQU is not "
