@@ -29,11 +29,32 @@ bool refuse_cycle(line &l) {
     return true;
 }
 
-bool holds_comma(token_span operands) {
-    for (const token &k : operands)
-        if (k.kind == token_kind::operator_char && operator_char(k.code) == ',')
+/* Whether a fill names a symbol or $, which is no number alone. */
+bool holds_no_number(token_span items) {
+    for (const token &k : items)
+        if (k.kind == token_kind::symbol || is_operand(k, OP_HERE))
             return true;
     return false;
+}
+
+/* Whether the tokens are one value that numbers alone give, as the target reads them. */
+bool known_from_numbers(line &l, token_span items) {
+    expr_tree &tree = l.scratch.tree;
+    long long value = 0;
+    return parse_expression(items, bindings_of(l.t), &tree) && known_value(l, tree, items, &value);
+}
+
+/* Where the first operand ends: at the first comma outside parentheses, else at the end. */
+std::size_t first_operand_end(token_span operands) {
+    int depth = 0;
+    for (std::size_t i = 0; i < operands.size(); ++i) {
+        const char c =
+            operands[i].kind == token_kind::operator_char ? operator_char(operands[i].code) : 0;
+        depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+        if (c == ',' && depth == 0)
+            return i;
+    }
+    return operands.size();
 }
 
 /* Writes `mnemonic value`, with what the operands say kept for the line's comment. */
@@ -99,7 +120,10 @@ bool append_by_address(line &l, std::string_view mnemonic, token_span operands, 
         return append_org(l, f, operands, out);
     if (l.mnemonic == MN_EQU && !f.value_known && is_labelled(l.image, l.at) && refuse_cycle(l))
         return false;
-    if (space && !f.value_known && names_open_symbol(l, operands)) {
+    /* DS's size stands before its fill, if it has one; EQU and ORG have one operand. */
+    const std::size_t end = first_operand_end(operands);
+    const token_span first(operands.begin(), end);
+    if (space && !f.value_known && names_open_symbol(l, first)) {
         if (l.t.space_sized_where_it_stands)
             refuse(l, "the size of ", mnemonic,
                    " rests on the addresses of labels after it, which ", l.t.title,
@@ -110,13 +134,23 @@ bool append_by_address(line &l, std::string_view mnemonic, token_span operands, 
                    "on it");
         return false;
     }
+    const token_span fill = end < operands.size()
+                                ? token_span(operands.begin() + end + 1, operands.size() - end - 1)
+                                : token_span(operands.begin(), 0);
+    const bool filled = space && end < operands.size() && first_operand_end(fill) == fill.size();
     /* An EQU without a label defines nothing, and is named as such. */
     const bool misread = l.mnemonic == MN_EQU
                              ? l.t.equ_of_later_symbols_misread && is_labelled(l.image, l.at)
                              : space && l.t.space_of_later_symbols_refused;
-    if (!misread || !f.value_known || holds_comma(operands) ||
-        !names_later_symbol(l, operands, false))
+    const bool fill_refused = filled && l.t.fill_of_later_space_refused && holds_no_number(fill) &&
+                              !known_from_numbers(l, first);
+    const bool by_value = (misread && names_later_symbol(l, first, false)) || fill_refused;
+    if (!by_value || !f.value_known || (end < operands.size() && !filled))
         return false;
     append_value(l, mnemonic, "", operands, f.value, out);
+    if (filled) {
+        out += ',';
+        append_fill(l, fill, out);
+    }
     return true;
 }

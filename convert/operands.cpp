@@ -195,6 +195,10 @@ void append_as_they_stand(line &l, token_span items, line_text &out) {
     }
 }
 
+void append_fill(line &l, token_span items, line_text &out) {
+    append_operand(l, items, value_field::byte, out);
+}
+
 void append_operands(line &l, token_span items, line_text &out) {
     operand_list &operands = l.scratch.operands;
     split_operands(items, operands);

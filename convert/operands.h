@@ -22,4 +22,7 @@ void append_as_they_stand(line &l, token_span items, line_text &out);
 /* The operands, split at the commas outside parentheses, each written and checked. */
 void append_operands(line &l, token_span items, line_text &out);
 
+/* DS's second operand, the byte that it fills with, written and checked. */
+void append_fill(line &l, token_span items, line_text &out);
+
 #endif

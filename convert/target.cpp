@@ -153,6 +153,8 @@ target gnu_as() {
     };
     t.shift = "SLL";
     t.shift_option = "-march=z80+sli";
+    /* DS L2-L1,L2-L1 and DS L2-L1,K before K: EQU 7: "unsupported variable size or fill value". */
+    t.fill_of_later_space_refused = true;
     /* GNU as warns "undocumented instruction" of both, and assembles them; IN F,(C) it refuses. */
     t.in_to_flags = "(C)";
     t.has_out_zero = true;

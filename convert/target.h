@@ -97,6 +97,11 @@ struct target {
     /* DS of a label or such an EQU defined later is refused, so DS is written with its size. */
     bool space_of_later_symbols_refused = false;
     /*
+     * DS whose size names a symbol defined later takes only numbers for its
+     * fill: DS L2-L1,K is refused, so DS is written with its size.
+     */
+    bool fill_of_later_space_refused = false;
+    /*
      * DS's size must be known where the line stands on the first pass: one
      * that rests on labels after it, which the run's addresses leave open, is
      * an error.

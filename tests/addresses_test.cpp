@@ -91,6 +91,26 @@ TEST(Addresses, WhatEachTargetGetsWhereTheRunsAddressesDecide) {
         .end_of_lines()
         .symbol("L1")
         .symbol("L2");
+    source_file filled;
+    filled.line({mn::ORG, hex(0x8000)})
+        .line({mn::DEFS, sym(L2), MINUS, sym(L1), COMMA, hex(0xAA)})
+        .label(L1, {mn::NOP})
+        .label(L2, {mn::NOP})
+        .end_of_lines()
+        .symbol("L1")
+        .symbol("L2");
+    const char filled_source[] =
+        "\tORG\t$8000\n\tDEFS\t1,$AA\t; L2-L1,$AA\nL1:\tNOP\t\nL2:\tNOP\t\n";
+    source_file filled_by_labels;
+    filled_by_labels.line({mn::ORG, hex(0x8000)})
+        .label(SZ, {mn::EQU, sym(L2), MINUS, sym(L1)})
+        .line({mn::DS, sym(SZ), COMMA, sym(L2), MINUS, sym(L1)})
+        .label(L1, {mn::NOP})
+        .label(L2, {mn::NOP})
+        .end_of_lines()
+        .symbol("L1")
+        .symbol("L2")
+        .symbol("SZ");
     source_file equ_of_later;
     equ_of_later.line({mn::ORG, hex(0x8000)})
         .label(SZ, {mn::EQU, sym(L2), MINUS, sym(L1)})
@@ -187,6 +207,20 @@ TEST(Addresses, WhatEachTargetGetsWhereTheRunsAddressesDecide) {
            "\tORG\t$8000\n\tDS\t1\t; L2-L1\n\tDEFS\t4095\t; ORG $9000\nL1:\tNOP\t\nL2:\tNOP\t\n",
            ""},
           {"gnu-as", "\tORG\t$8000\n\tDS\t1\t; L2-L1\n\tORG\t$9000\nL1:\tNOP\t\nL2:\tNOP\t\n",
+           ""}}},
+        {"DS of later labels with a fill",
+         {filled.file()},
+         {{"pasmo", filled_source, ""},
+          {"z80asm", filled_source, ""},
+          {"gnu-as", filled_source, ""}}},
+        {"DS of an EQU of later labels with a fill of labels",
+         {filled_by_labels.file()},
+         {{"pasmo", "\tORG\t$8000\nSZ:\tEQU\t1\t; L2-L1\n\tDS\tSZ,L2-L1\nL1:\tNOP\t\nL2:\tNOP\t\n",
+           ""},
+          {"z80asm", "\tORG\t$8000\nSZ:\tEQU\t1\t; L2-L1\n\tDS\tSZ,L2-L1\nL1:\tNOP\t\nL2:\tNOP\t\n",
+           ""},
+          {"gnu-as",
+           "\tORG\t$8000\nSZ:\tEQU\tL2-L1\n\tDS\t1,L2-L1\t; SZ,L2-L1\nL1:\tNOP\t\nL2:\tNOP\t\n",
            ""}}},
         {"DS of an EQU of later labels",
          {equ_of_later.file()},

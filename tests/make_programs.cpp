@@ -153,13 +153,26 @@ struct generator {
             unsigned k = number_symbol(below(200));
             return {{' ', term::symbol, k, 0}, {'*', term::number, below(200), base()}};
         }
+        case 8:
+            if (chance(5))
+                return symbol_of(name("UD"));
+            return num(below(65536), base());
         default:
             return num(below(65536), base());
         }
     }
 
+    /* A label that an earlier record defined already. */
+    void emit_label_again() {
+        if (labels.empty())
+            return emit_label();
+        record r = make(record::label_only, {}, "label defined twice");
+        r.label = static_cast<int>(labels[below(labels.size())]);
+        out.push_back(r);
+    }
+
     expr byte_value() {
-        switch (below(5)) {
+        switch (below(8)) {
         case 0:
             if (!spans.empty()) {
                 const span &p = spans[below(spans.size())];
@@ -170,6 +183,13 @@ struct generator {
             return symbol_of(number_symbol(below(256)));
         case 2:
             return {{' ', term::character, 'A' + below(26), 0}};
+        case 3:
+            /* Past a byte where the character's code is past 85. */
+            return {{' ', term::character, 'A' + below(26), 0}, {'*', term::number, 3, base()}};
+        case 4:
+            /* A label's address is past a byte: no target may take it. */
+            return chance(50) ? symbol_of(label_to_use())
+                              : symbol_of(label_to_use(), '-', ORIGIN - below(64));
         default:
             return num(below(256), base());
         }
@@ -363,6 +383,10 @@ struct generator {
             if (!before)
                 pending.push_back(records);
         }
+        if (chance(25)) {
+            r.values.push_back(byte_value());
+            r.tag += ", with a fill";
+        }
         out.push_back(r);
     }
 
@@ -474,6 +498,8 @@ struct generator {
             {1, &generator::emit_cycle},
             {1, &generator::emit_ds_of_itself},
         };
+        if (odd && chance(2))
+            return emit_label_again();
         unsigned pick = below(100);
         for (const auto &p : pieces) {
             if (pick < p.weight) {

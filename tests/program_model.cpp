@@ -41,7 +41,8 @@ bytes statement_of(const record &r, const std::vector<std::string> &files) {
     case record::org:
         return join({mn::ORG, tokens_of(r.values[0])});
     case record::ds:
-        return join({r.mnemonic, tokens_of(r.values[0])});
+        return join({r.mnemonic, tokens_of(r.values[0]),
+                     r.values.size() > 1 ? join({COMMA, tokens_of(r.values[1])}) : bytes{}});
     case record::data: {
         bytes out = r.mnemonic;
         for (std::size_t n = 0; n < r.values.size(); ++n)
@@ -155,7 +156,10 @@ bool code_of(const record &r, const meaning &m, unsigned here, bytes &code) {
     if (r.kind == record::instruction)
         return z80::encode(*r.shape, values, here, code);
     if (r.kind == record::ds) {
-        code.assign(static_cast<std::size_t>(values[0]), 0);
+        bytes fill{0};
+        if (values.size() > 1 && !z80::encode(z80::shape_named("DB e"), {values[1]}, here, fill))
+            return false;
+        code.assign(static_cast<std::size_t>(values[0]), fill[0]);
         return values[0] >= 0 && values[0] < 4096;
     }
     if (r.kind != record::data)
@@ -203,6 +207,15 @@ meaning assemble(const std::vector<record> &records, unsigned symbol_count) {
         long long v = 0;
         if (evaluate(records[i].values[0], other, other.address[i], v) && v == m.size[i] + 1)
             m.named[i] = true;
+    }
+    /* A label that an earlier record defined is defined twice, which no assembler takes. */
+    std::vector<bool> defined(symbol_count);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const int s = records[i].label;
+        if (s >= 0 && defined[static_cast<std::size_t>(s)])
+            m.named[i] = true;
+        if (s >= 0)
+            defined[static_cast<std::size_t>(s)] = true;
     }
     for (std::size_t i = 0; i < records.size(); ++i) {
         bytes code;
