@@ -500,6 +500,8 @@ struct generator {
         };
         if (odd && chance(2))
             return emit_label_again();
+        if (chance(1))
+            return emit_global();
         unsigned pick = below(100);
         for (const auto &p : pieces) {
             if (pick < p.weight) {
@@ -512,7 +514,21 @@ struct generator {
 
     void emit_instruction() {
         const auto &pool = instruction_shapes();
-        out.push_back(instruction(*pool[below(pool.size())], false, "code"));
+        const z80::shape &s = *pool[below(pool.size())];
+        record r = instruction(s, false, "code");
+        /* XOR A,5 is XOR 5: A before the one operand of SUB to CP takes a number after it. */
+        static const std::set<std::string> takes_more = {"SUB A", "AND A", "XOR A", "OR A", "CP A"};
+        if (chance(3) && !takes_more.count(s.name)) {
+            r.after = s.name.find(' ') == std::string::npos ? dec(5) : join({COMMA, dec(5)});
+            r.tag = "a number after the operands";
+        }
+        out.push_back(r);
+    }
+
+    void emit_global() {
+        record r = make(record::global, {}, "GLOBAL");
+        r.values = {symbol_of(chance(50) ? label_to_use() : number_symbol(below(65536)))};
+        out.push_back(r);
     }
 
     void flush_one() {
@@ -570,6 +586,14 @@ program generate(unsigned seed) {
             std::size_t c = from + g.below(to - from), d = c + 1 + g.below(to - c);
             for (std::size_t i = c; i < d; ++i)
                 g.out[i].file = 2;
+        }
+    }
+    /* END before the last record: nothing after it is assembled, in any file. */
+    if (g.odd && g.chance(10) && n >= 8) {
+        std::size_t at = n / 2 + g.below(n - n / 2);
+        if (g.out[at].file == 0) {
+            record e = make(record::end, {}, "END before the last record");
+            g.out.insert(g.out.begin() + static_cast<long>(at), e);
         }
     }
     for (std::size_t i = 0; i < g.out.size(); ++i)

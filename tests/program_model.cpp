@@ -34,7 +34,7 @@ bytes statement_of(const record &r, const std::vector<std::string> &files) {
         bytes out = r.shape->parts[0];
         for (std::size_t n = 0; n < r.values.size(); ++n)
             out = join({out, tokens_of(r.values[n]), r.shape->parts[n + 1]});
-        return out;
+        return join({out, r.after});
     }
     case record::equ:
         return join({mn::EQU, tokens_of(r.values[0])});
@@ -54,6 +54,8 @@ bytes statement_of(const record &r, const std::vector<std::string> &files) {
         return join({mn::INCLUDE, str(files[r.included])});
     case record::end:
         return mn::END;
+    case record::global:
+        return join({mn::GLOBAL, tokens_of(r.values[0])});
     }
     return {};
 }
@@ -121,6 +123,11 @@ bool walk(const std::vector<record> &records, const std::vector<int> &defined_at
         const record &r = records[i];
         m.address[i] = here;
         m.size[i] = 0;
+        /* Nothing after END is assembled. */
+        if (r.kind == record::end)
+            break;
+        if (r.kind == record::global)
+            continue;
         long long v = 0;
         bool got = !r.values.empty() && evaluate(r.values[0], m, here, v);
         if (r.label >= 0 && r.kind != record::equ)
@@ -154,7 +161,9 @@ bool code_of(const record &r, const meaning &m, unsigned here, bytes &code) {
         if (!evaluate(r.values[n], m, here, values[n]))
             return false;
     if (r.kind == record::instruction)
-        return z80::encode(*r.shape, values, here, code);
+        return r.after.empty() && z80::encode(*r.shape, values, here, code);
+    if (r.kind == record::global)
+        return true;
     if (r.kind == record::ds) {
         bytes fill{0};
         if (values.size() > 1 && !z80::encode(z80::shape_named("DB e"), {values[1]}, here, fill))
@@ -183,12 +192,21 @@ meaning settle(const std::vector<record> &records, unsigned symbol_count,
               std::vector<unsigned>(records.size()), std::vector<unsigned>(records.size()),
               std::vector<bool>(records.size()),     {}};
     std::vector<int> defined_at(symbol_count, static_cast<int>(records.size()));
-    for (std::size_t i = 0; i < records.size(); ++i)
-        if (records[i].label >= 0)
+    for (std::size_t i = 0; i < records.size() && records[i].kind != record::end; ++i)
+        if (records[i].label >= 0 &&
+            defined_at[records[i].label] == static_cast<int>(records.size()))
             defined_at[records[i].label] = static_cast<int>(i);
     for (unsigned pass = 0; pass < 12 && !walk(records, defined_at, forced, size, m); ++pass)
         ;
     return m;
+}
+
+/* The END record, where the assembly ends. */
+std::size_t ended_at(const std::vector<record> &records) {
+    std::size_t i = 0;
+    while (i < records.size() && records[i].kind != record::end)
+        ++i;
+    return i;
 }
 
 } // namespace
@@ -200,7 +218,7 @@ meaning assemble(const std::vector<record> &records, unsigned symbol_count) {
      * L-$ and L: after it): its value is worked out with the DS one byte
      * longer.
      */
-    for (std::size_t i = 0; i < records.size(); ++i) {
+    for (std::size_t i = 0; i < ended_at(records); ++i) {
         if (records[i].kind != record::ds)
             continue;
         const meaning other = settle(records, symbol_count, i, m.size[i] + 1);
@@ -210,14 +228,15 @@ meaning assemble(const std::vector<record> &records, unsigned symbol_count) {
     }
     /* A label that an earlier record defined is defined twice, which no assembler takes. */
     std::vector<bool> defined(symbol_count);
-    for (std::size_t i = 0; i < records.size(); ++i) {
+    const std::size_t ended = ended_at(records);
+    for (std::size_t i = 0; i < ended; ++i) {
         const int s = records[i].label;
         if (s >= 0 && defined[static_cast<std::size_t>(s)])
             m.named[i] = true;
         if (s >= 0)
             defined[static_cast<std::size_t>(s)] = true;
     }
-    for (std::size_t i = 0; i < records.size(); ++i) {
+    for (std::size_t i = 0; i < ended; ++i) {
         bytes code;
         if (!code_of(records[i], m, m.address[i], code)) {
             m.named[i] = true;

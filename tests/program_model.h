@@ -30,10 +30,11 @@ struct term {
 using expr = std::vector<term>;
 
 struct record {
-    enum { label_only, instruction, equ, org, ds, data, include, end } kind;
+    enum { label_only, instruction, equ, org, ds, data, include, end, global } kind;
     int label = -1;
     const z80::shape *shape = nullptr;
-    std::vector<expr> values;         /* the fields, the EQU's, ORG's or DS's value, the items */
+    std::vector<expr> values; /* the fields, the EQU's, ORG's or DS's value, the items, GLOBAL's */
+    bytes after; /* tokens after an instruction's operands, which no instruction takes */
     std::vector<std::string> strings; /* a data item's string, where it is one */
     bytes mnemonic;                   /* of data and DS */
     bool words = false;               /* data of DW and DEFW */

@@ -90,7 +90,7 @@ def meant_for(case, target):
     meant = bytes.fromhex(case["meant"])
     if target == "gnu-as":
         return meant, 0
-    skip = min(r["address"] for r in case["records"] if r["size"]) - ORIGIN
+    skip = min((r["address"] for r in case["records"] if r["size"]), default=ORIGIN) - ORIGIN
     return meant[skip:], skip
 
 
