@@ -18,8 +18,12 @@
  *
  * The programs use labels before and after their definitions, EQUs of
  * labels and of $ in both orders and in chains up to six deep, cycles of
- * EQUs, ORG several times, DS of EQUs of labels defined later and DS with no
- * one size, JR and DJNZ at and just past the ends of their reach, and data.
+ * EQUs, ORG several times, DS of EQUs of labels defined later, with a fill
+ * or without, and DS with no one size, JR and DJNZ at and just past the ends
+ * of their reach, GLOBAL, and data.  A program made to hold lines without a
+ * certain meaning may also hold a label defined twice, a symbol that no file
+ * defines, bytes past a byte (a label, a product of a character), a number
+ * after an instruction's operands, and END before its last record.
  */
 
 #include <algorithm>
@@ -154,7 +158,7 @@ struct generator {
             return {{' ', term::symbol, k, 0}, {'*', term::number, below(200), base()}};
         }
         case 8:
-            if (chance(5))
+            if (odd && chance(1))
                 return symbol_of(name("UD"));
             return num(below(65536), base());
         default:
@@ -184,12 +188,14 @@ struct generator {
         case 2:
             return {{' ', term::character, 'A' + below(26), 0}};
         case 3:
-            /* Past a byte where the character's code is past 85. */
-            return {{' ', term::character, 'A' + below(26), 0}, {'*', term::number, 3, base()}};
+            /* Up to "U"*3 = 255 fits; rarely, a code past 85 that does not. */
+            return {{' ', term::character, odd && chance(3) ? 'V' + below(5) : 'A' + below(21), 0},
+                    {'*', term::number, 3, base()}};
         case 4:
-            /* A label's address is past a byte: no target may take it. */
-            return chance(50) ? symbol_of(label_to_use())
-                              : symbol_of(label_to_use(), '-', ORIGIN - below(64));
+            /* Rarely, a label's address, which is past a byte: no target may take it. */
+            if (odd && chance(3))
+                return symbol_of(label_to_use());
+            return num(below(256), base());
         default:
             return num(below(256), base());
         }
@@ -518,7 +524,7 @@ struct generator {
         record r = instruction(s, false, "code");
         /* XOR A,5 is XOR 5: A before the one operand of SUB to CP takes a number after it. */
         static const std::set<std::string> takes_more = {"SUB A", "AND A", "XOR A", "OR A", "CP A"};
-        if (chance(3) && !takes_more.count(s.name)) {
+        if (odd && chance(3) && !takes_more.count(s.name)) {
             r.after = s.name.find(' ') == std::string::npos ? dec(5) : join({COMMA, dec(5)});
             r.tag = "a number after the operands";
         }
