@@ -150,7 +150,7 @@ bool append_by_address(line &l, std::string_view mnemonic, token_span operands, 
     append_value(l, mnemonic, "", operands, f.value, out);
     if (filled) {
         out += ',';
-        append_fill(l, fill, out);
+        append_operands(l, fill, out, 1);
     }
     return true;
 }

@@ -173,8 +173,11 @@ record_fact fact_of_record(const assembled_record &rec, std::size_t order, bool 
                        static_cast<std::uint64_t>(narrow ? rec.address : 0) << FACT_ADDRESS_AT};
 }
 
-/* The records that follow are of `file`, whose facts an earlier run may have given. */
-void enter(taking &t, std::size_t file) {
+/*
+ * The records that follow are of `file`, whose facts an earlier run may have
+ * given.  Called once a file, it is kept out of the walk over every record.
+ */
+[[gnu::noinline]] void enter(taking &t, std::size_t file) {
     t.file = file;
     t.into = nullptr;
     if (t.taken[file])

@@ -195,11 +195,7 @@ void append_as_they_stand(line &l, token_span items, line_text &out) {
     }
 }
 
-void append_fill(line &l, token_span items, line_text &out) {
-    append_operand(l, items, value_field::byte, out);
-}
-
-void append_operands(line &l, token_span items, line_text &out) {
+void append_operands(line &l, token_span items, line_text &out, std::size_t first) {
     operand_list &operands = l.scratch.operands;
     split_operands(items, operands);
     if ((l.mnemonic == MN_DS || l.mnemonic == MN_DEFS) && operands.size() > 2)
@@ -211,6 +207,6 @@ void append_operands(line &l, token_span items, line_text &out) {
     for (std::size_t i = 0; i < operands.size(); ++i) {
         if (i > 0)
             out += ',';
-        append_operand(l, operands[i], field_of(l, operands, i), out);
+        append_operand(l, operands[i], field_of(l, operands, first + i), out);
     }
 }

@@ -19,10 +19,11 @@ leaf_writer leaves(line &l);
 /* Tokens that are no expression, written one by one in the target's spelling. */
 void append_as_they_stand(line &l, token_span items, line_text &out);
 
-/* The operands, split at the commas outside parentheses, each written and checked. */
-void append_operands(line &l, token_span items, line_text &out);
-
-/* DS's second operand, the byte that it fills with, written and checked. */
-void append_fill(line &l, token_span items, line_text &out);
+/*
+ * The operands, split at the commas outside parentheses, each written and
+ * checked as the statement's operand `first` on: DS's fill alone is its
+ * operand 1.
+ */
+void append_operands(line &l, token_span items, line_text &out, std::size_t first = 0);
 
 #endif
