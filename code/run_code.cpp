@@ -47,8 +47,12 @@ std::vector<code_line> warnings_of(const file_bytes &file, std::size_t index,
                                    const include_names *includes, std::FILE *discard) {
     std::vector<code_line> first;
     std::map<std::size_t, std::size_t> warned_by;
-    /* The file assembled alone, once for the three conversions. */
-    const run_facts alone = facts_of_held({held_file{file.bytes, file.size, ""}}, nullptr)[0];
+    /*
+     * The file assembled alone, once for the three conversions: alone, it
+     * does not show which symbols its run defines, which the run's code says.
+     */
+    run_facts alone = facts_of_held({held_file{file.bytes, file.size, ""}}, nullptr)[0];
+    alone.complete = false;
     for (const target &t : targets()) {
         std::set<std::size_t> lines;
         for (code_line &l : conversion_lines(file, index, t, includes, discard, &alone))

@@ -140,6 +140,7 @@ struct taking {
     /* That file's facts and definitions, or nullptr where an earlier run gave its facts. */
     run_facts *into;
     definitions *defined;
+    bool missing; /* an INCLUDE of a file outside the run */
 };
 
 void take_symbols(void *context, const assembly &a) {
@@ -205,6 +206,7 @@ void take_record(void *context, const assembled_record &rec) {
             r = fact_of_record(rec, d.passed, t.bytes_before, t.into->wide);
     }
     t.bytes_before = t.bytes_before || (!rec.after_end && rec.size > 0);
+    t.missing = t.missing || rec.error == assembly_error::include_not_found;
     ++t.order;
 }
 
@@ -222,10 +224,12 @@ void take_run(const std::vector<program_file> &program, std::size_t main,
              false,
              NO_FILE,
              nullptr,
-             nullptr};
+             nullptr,
+             false};
     lay_out_run(program, main, finding, record_visitor{take_symbols, take_record, &t});
     for (std::size_t i = 0; i < files.size(); ++i)
         if (t.reached[i]) {
+            facts[i].complete = !t.missing;
             std::vector<wide_address> &wide = facts[i].wide;
             std::sort(wide.begin(), wide.end(),
                       [](const wide_address &a, const wide_address &b) { return a.line < b.line; });

@@ -91,6 +91,9 @@ struct run_facts {
     std::vector<record_fact> records;
     std::vector<symbol_fact> symbols;
     std::vector<wide_address> wide; /* by line */
+    /* The run holds every file that its INCLUDEs name, so that a symbol it never defines has none.
+     */
+    bool complete = false;
 };
 
 /* The address of the line whose facts say that it is wide. */

@@ -94,7 +94,8 @@ using operand_list = std::vector<token_span>;
 struct written_names {
     struct name {
         unsigned char length; /* 0 until the name is worked out */
-        bool has_messages;
+        bool has_messages : 1;
+        bool undefined : 1; /* no record of the run defines it */
         char text[14];
     };
     std::vector<name> names;

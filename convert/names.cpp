@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "convert/texts.h"
+#include "convert/values.h"
 
 namespace {
 
@@ -95,6 +96,22 @@ void fill_written_name(line &l, unsigned index, written_names::name &w) {
     w.has_messages = !messages.records.empty();
     if (w.has_messages)
         l.scratch.names.messages.emplace(index, findings_of(messages));
+    const std::vector<symbol_fact> &facts = l.symbols.facts->symbols;
+    w.undefined = l.symbols.facts->complete && index < facts.size() &&
+                  facts[index].defined_at == NEVER_DEFINED;
+}
+
+/*
+ * A symbol that no record of the run defines is refused by the assemblers,
+ * but for GLOBAL, which may name one outside; a line after END, or of a file
+ * that the run does not reach, is not read.  It is a warning, not an error:
+ * the run may lack the file that defines it.
+ */
+void say_undefined(line &l, const written_names::name &w) {
+    if (l.mnemonic == MN_GLOBAL || !fact_of(l).in_run)
+        return;
+    warn(l, std::string_view(w.text, w.length),
+         " is defined by no line of the run, so that the assembler will not find it");
 }
 
 } // namespace
@@ -114,5 +131,7 @@ void append_symbol_text(line &l, unsigned index, line_text &out) {
     if (w.has_messages)
         for (const finding &f : l.scratch.names.messages.at(index))
             say(l, f.error ? diagnostic_kind::error : diagnostic_kind::warning, f.text);
+    if (w.undefined)
+        say_undefined(l, w);
     out += std::string_view(w.text, w.length);
 }

@@ -194,7 +194,40 @@ TEST(Addresses, WhatEachTargetGetsWhereTheRunsAddressesDecide) {
         "MAIN.asm:1: error: no Z80 instruction takes these operands\n"
         "MAIN.asm:2: error: no Z80 instruction takes these operands\n"
         "MAIN.asm:3: error: no Z80 instruction takes these operands\n";
+    /* L2 is defined nowhere, and L1 only after END, which ends the run. */
+    source_file undefined;
+    undefined.line({mn::DW, sym(L2)})
+        .line({mn::GLOBAL, sym(L2)})
+        .line({mn::END, sym(L1)})
+        .label(L1, {mn::NOP})
+        .end_of_lines()
+        .symbol("L1")
+        .symbol("L2");
+    source_file outside;
+    outside.line({mn::INCLUDE, str("LIB.QM")})
+        .line({mn::DW, sym(L2)})
+        .end_of_lines()
+        .symbol("L1")
+        .symbol("L2");
+    const char undefined_said[] =
+        "MAIN.asm:1: warning: L2 is defined by no line of the run, so that the assembler will not "
+        "find it\nMAIN.asm:3: warning: L1 is defined by no line of the run, so that the assembler "
+        "will not find it\n";
+    const char outside_source[] = "\tINCLUDE\t\"LIB.QM\"\n\tDW\tL2\n";
+    const char outside_said[] =
+        "MAIN.asm:1: warning: INCLUDE names \"LIB.QM\", a file that this run does not convert: "
+        "written as it stands; convert the files together with -d DIR\n";
     const std::vector<run_case> cases = {
+        {"symbols that no line of the run defines",
+         {undefined.file()},
+         {{"pasmo", "\tDW\tL2\n\t; GLOBAL L2\n\tEND\tL1\nL1:\tNOP\t\n", undefined_said},
+          {"z80asm", "\tDW\tL2\n\t; GLOBAL L2\n\tEND\tL1\nL1:\tNOP\t\n", undefined_said},
+          {"gnu-as", "\tDW\tL2\n\tGLOBAL\tL2\n\tEND\tL1\nL1:\tNOP\t\n", undefined_said}}},
+        {"symbols of a file outside the run, which may define them",
+         {outside.file()},
+         {{"pasmo", outside_source, outside_said},
+          {"z80asm", outside_source, outside_said},
+          {"gnu-as", outside_source, outside_said}}},
         {"lines that are no instruction",
          {no_instruction.file()},
          {{"pasmo", no_instruction_source, no_instruction_said},

@@ -359,6 +359,16 @@ FAULTS = [
     ("convert/target.cpp", '    t.assemble = R"(pasmo "$1" "$2")";',
      '    t.assemble = R"(pasmo "$1" "$2")";\n    t.in_to_flags = "(C)";',
      "IN (C) is written as it stands for pasmo, which refuses it"),
+    ("convert/names.cpp", "    if (w.undefined)\n        say_undefined(l, w);\n", "",
+     "a symbol that no line of the run defines is not named"),
+    ("convert/facts.cpp", "            facts[i].complete = !t.missing;",
+     "            facts[i].complete = true;",
+     "a symbol of a run without the file that its INCLUDE names is named as defined nowhere"),
+    ("convert/names.cpp", "    if (l.mnemonic == MN_GLOBAL || !fact_of(l).in_run)",
+     "    if (!fact_of(l).in_run)",
+     "GLOBAL of a symbol defined outside the run is named"),
+    ("code/run_code.cpp", "    alone.complete = false;\n", "",
+     "bin names a symbol of another file of its run as defined nowhere"),
 ]
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
