@@ -106,6 +106,11 @@ inline const record_fact *kept_fact(const run_facts &facts, std::size_t line) {
                : nullptr;
 }
 
+/* Whether the line is of a file of the run, after the END that ends the run, which no one reads. */
+inline bool is_after_end(const run_facts &facts, std::size_t line) {
+    return line < facts.records.size() && kept_fact(facts, line) == nullptr;
+}
+
 /* Whether the run's assembly finds that the line is no Z80 instruction. */
 inline bool is_no_instruction(const run_facts &facts, std::size_t line) {
     const record_fact *kept = kept_fact(facts, line);

@@ -69,7 +69,9 @@ void append_line(line &l, line_text &out) {
     if (s.has_comment)
         append_comment(l, s, out);
     std::size_t first_line = 0;
-    const bool again = labelled && defined_before(l.at, index, l.symbols, &first_line);
+    /* A label after END defines nothing, in the run and in every assembler. */
+    const bool again = labelled && !is_after_end(*l.symbols.facts, l.number) &&
+                       defined_before(l.at, index, l.symbols, &first_line);
     if (cut_short)
         refuse(l, "the line is cut short by the end of the file: its record holds ",
                static_cast<long long>(record_size(byte_at(l.image, l.at)) - 1), " bytes, of which ",

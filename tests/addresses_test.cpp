@@ -209,6 +209,13 @@ TEST(Addresses, WhatEachTargetGetsWhereTheRunsAddressesDecide) {
         .end_of_lines()
         .symbol("L1")
         .symbol("L2");
+    source_file again_after_end;
+    again_after_end.label(L1, {mn::NOP})
+        .line({mn::END})
+        .label(L1, {mn::NOP})
+        .end_of_lines()
+        .symbol("L1");
+    const char again_after_end_source[] = "L1:\tNOP\t\n\tEND\t\nL1:\tNOP\t\n";
     const char undefined_said[] =
         "MAIN.asm:1: warning: L2 is defined by no line of the run, so that the assembler will not "
         "find it\nMAIN.asm:3: warning: L1 is defined by no line of the run, so that the assembler "
@@ -223,6 +230,11 @@ TEST(Addresses, WhatEachTargetGetsWhereTheRunsAddressesDecide) {
          {{"pasmo", "\tDW\tL2\n\t; GLOBAL L2\n\tEND\tL1\nL1:\tNOP\t\n", undefined_said},
           {"z80asm", "\tDW\tL2\n\t; GLOBAL L2\n\tEND\tL1\nL1:\tNOP\t\n", undefined_said},
           {"gnu-as", "\tDW\tL2\n\tGLOBAL\tL2\n\tEND\tL1\nL1:\tNOP\t\n", undefined_said}}},
+        {"a label defined again after END",
+         {again_after_end.file()},
+         {{"pasmo", again_after_end_source, ""},
+          {"z80asm", again_after_end_source, ""},
+          {"gnu-as", again_after_end_source, ""}}},
         {"symbols of a file outside the run, which may define them",
          {outside.file()},
          {{"pasmo", outside_source, outside_said},

@@ -369,6 +369,8 @@ FAULTS = [
      "GLOBAL of a symbol defined outside the run is named"),
     ("code/run_code.cpp", "    alone.complete = false;\n", "",
      "bin names a symbol of another file of its run as defined nowhere"),
+    ("convert/line_writer.cpp", "labelled && !is_after_end(*l.symbols.facts, l.number) &&",
+     "labelled &&", "a label defined again after END is named"),
 ]
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))

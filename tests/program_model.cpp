@@ -201,6 +201,37 @@ meaning settle(const std::vector<record> &records, unsigned symbol_count,
     return m;
 }
 
+bool names_undefined(const expr &e, const std::vector<int> &definer) {
+    for (const term &t : e)
+        if (t.kind == term::symbol && definer[static_cast<std::size_t>(t.value)] < 0)
+            return true;
+    return false;
+}
+
+/*
+ * Whether a value that the walks left open rests on a symbol that no record
+ * defines, through EQUs; a cycle does not.  `state` keeps each symbol's
+ * answer: 0 not yet asked, 1 being asked, 2 yes, 3 no.
+ */
+bool rests_on_undefined(const std::vector<record> &records, const std::vector<int> &definer,
+                        const meaning &m, const expr &e, std::vector<char> &state) {
+    for (const term &t : e) {
+        if (t.kind != term::symbol || m.known[t.value])
+            continue;
+        const std::size_t s = static_cast<std::size_t>(t.value);
+        if (definer[s] < 0)
+            return true;
+        const record &d = records[static_cast<std::size_t>(definer[s])];
+        if (state[s] == 0 && d.kind == record::equ) {
+            state[s] = 1;
+            state[s] = rests_on_undefined(records, definer, m, d.values[0], state) ? 2 : 3;
+        }
+        if (state[s] == 2)
+            return true;
+    }
+    return false;
+}
+
 /* The END record, where the assembly ends. */
 std::size_t ended_at(const std::vector<record> &records) {
     std::size_t i = 0;
@@ -236,10 +267,22 @@ meaning assemble(const std::vector<record> &records, unsigned symbol_count) {
         if (s >= 0)
             defined[static_cast<std::size_t>(s)] = true;
     }
+    std::vector<int> definer(symbol_count, -1);
+    for (std::size_t i = ended; i-- > 0;)
+        if (records[i].label >= 0)
+            definer[static_cast<std::size_t>(records[i].label)] = static_cast<int>(i);
+    std::vector<char> state(symbol_count, 0);
     for (std::size_t i = 0; i < ended; ++i) {
         bytes code;
         if (!code_of(records[i], m, m.address[i], code)) {
-            m.named[i] = true;
+            /*
+             * An EQU that names a symbol defined nowhere is the line to name;
+             * the EQUs that rest on it through others have no code to be wrong.
+             */
+            const record &r = records[i];
+            const bool resting = r.kind == record::equ && !names_undefined(r.values[0], definer) &&
+                                 rests_on_undefined(records, definer, m, r.values[0], state);
+            m.named[i] = m.named[i] || !resting;
             continue;
         }
         unsigned at = m.address[i] - ORIGIN;
