@@ -91,7 +91,9 @@ struct run_facts {
     std::vector<record_fact> records;
     std::vector<symbol_fact> symbols;
     std::vector<wide_address> wide; /* by line */
-    /* The run holds every file that its INCLUDEs name, so that a symbol it never defines has none.
+    /*
+     * The run holds every file that its INCLUDEs name, so that a symbol that
+     * it never defines is defined nowhere.
      */
     bool complete = false;
 };

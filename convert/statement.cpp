@@ -7,6 +7,7 @@
 #include "convert/checks.h"
 #include "convert/operands.h"
 #include "convert/texts.h"
+#include "convert/values.h"
 
 namespace {
 
@@ -21,12 +22,12 @@ void give_character_value(const source_image &image, token &k) {
         k.value = CHARACTER_VALUE | byte_at(image, k.text);
 }
 
-bool is_comma(const token &k) {
-    return k.kind == token_kind::operator_char && operator_char(k.code) == ',';
-}
-
 bool is_char(const token &k, char c) {
     return k.kind == token_kind::operator_char && operator_char(k.code) == c;
+}
+
+bool is_comma(const token &k) {
+    return is_char(k, ',');
 }
 
 /* (C) from item `from` on, the port that IN and OUT reach by C. */
@@ -35,27 +36,60 @@ bool is_port_c(token_span items, std::size_t from) {
            is_operand(items[from + 1], OP_C) && is_char(items[from + 2], ')');
 }
 
+/* Whether the items are 0 for certain, as the run's assembly reads them. */
+bool is_zero(line &l, token_span items) {
+    expr_tree &tree = l.scratch.tree;
+    value_range v{};
+    return parse_expression(items, bindings_of(l.t), &tree) &&
+           run_range(l, tree, tree.root, items, &v) && v.lo == 0 && v.hi == 0;
+}
+
 /*
- * The undocumented IN (C), ED 70, and OUT (C),n, which is ED 71 where n is 0
- * and no instruction otherwise: each assembler spells them its own way, or
- * has no spelling, and the line is named.  Returns whether the line is
- * written.
+ * OUT (C),n is the undocumented ED 71 where n is 0, and no instruction
+ * otherwise; z80asm takes it only with 0 written so, and it is written so,
+ * with the operand as it stands in the line's comment.
+ */
+bool append_out_zero(line &l, std::string_view mnemonic, token_span operands, line_text &out) {
+    const token_span value(operands.begin() + 4, operands.size() - 4);
+    if (!l.t.has_out_zero || !is_zero(l, value)) {
+        if (l.t.has_out_zero)
+            refuse(l, "OUT (C) takes 0 alone, the undocumented ED 71: this value is not 0 for "
+                      "certain");
+        else
+            refuse(l, l.t.title, " has no OUT (C),0, the undocumented ED 71");
+        return false;
+    }
+    if (value.size() != 1 || value[0].kind != token_kind::number || value[0].code != TOK_DECIMAL) {
+        line_text &meant = l.scratch.meant;
+        meant.size = 0;
+        append_operands(l, operands, meant);
+    }
+    out += mnemonic;
+    out += "\t(C),0";
+    return true;
+}
+
+/*
+ * The undocumented IN (C), ED 70, and OUT (C),0, ED 71: each assembler
+ * spells them its own way, or has no spelling, and the line is named.
+ * Returns whether the line is written.
  */
 bool append_port_by_c(line &l, std::string_view mnemonic, token_span operands, line_text &out) {
     const bool in = l.mnemonic == MN_IN && operands.size() == 3 && is_port_c(operands, 0);
-    const bool out_value = l.mnemonic == MN_OUT && operands.size() >= 5 && is_port_c(operands, 0) &&
-                           is_comma(operands[3]) &&
-                           !(operands.size() == 5 && is_register_or_condition(operands[4]));
     if (in && l.t.in_to_flags != nullptr) {
         out += mnemonic;
         out += '\t';
         out += l.t.in_to_flags;
         return true;
     }
-    if (in || (out_value && !l.t.has_out_zero))
-        refuse(l, l.t.title, " has no ",
-               in ? "IN (C), the undocumented ED 70" : "OUT (C),0, the undocumented ED 71");
-    return false;
+    if (in) {
+        refuse(l, l.t.title, " has no IN (C), the undocumented ED 70");
+        return false;
+    }
+    const bool out_value = l.mnemonic == MN_OUT && operands.size() >= 5 && is_port_c(operands, 0) &&
+                           is_comma(operands[3]) &&
+                           !(operands.size() == 5 && is_register_or_condition(operands[4]));
+    return out_value && append_out_zero(l, mnemonic, operands, out);
 }
 
 /* EX AF,AF': the file keeps the apostrophe as a byte that means nothing, or leaves it out. */

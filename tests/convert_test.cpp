@@ -176,6 +176,12 @@ TEST(Convert, WhatCannotBeWrittenStopsTheAssembler) {
         {"the undocumented OUT (C),0",
          join({mn::OUT, LPAREN, op::C, RPAREN, COMMA, dec(0)}),
          {{"pasmo", "!\t.error\t; OUT\t(C),0"}, {EVERY, "\tOUT\t(C),0"}}},
+        {"OUT (C) of a value that is 0, which z80asm takes written 0 alone",
+         join({mn::OUT, LPAREN, op::C, RPAREN, COMMA, dec(1), MINUS, dec(1)}),
+         {{"pasmo", "!\t.error\t; OUT\t(C),1-1"}, {EVERY, "\tOUT\t(C),0\t; (C),1-1"}}},
+        {"OUT (C) of a value other than 0, which is no instruction",
+         join({mn::OUT, LPAREN, op::C, RPAREN, COMMA, dec(5)}),
+         {{EVERY, "!\t.error\t; OUT\t(C),5"}}},
         {"IN and OUT of a register by C",
          join({mn::OUT, LPAREN, op::C, RPAREN, COMMA, op::A}),
          {{EVERY, "\tOUT\t(C),A"}}},
@@ -500,6 +506,9 @@ TEST(Convert, TheMessages) {
     EXPECT_EQ(said, "error: pasmo has no IN (C), the undocumented ED 70\n");
     converted("pasmo", join({mn::OUT, LPAREN, op::C, RPAREN, COMMA, dec(0)}), &said);
     EXPECT_EQ(said, "error: pasmo has no OUT (C),0, the undocumented ED 71\n");
+    converted("gnu-as", join({mn::OUT, LPAREN, op::C, RPAREN, COMMA, sym(SIZE)}), &said);
+    EXPECT_EQ(said, "error: OUT (C) takes 0 alone, the undocumented ED 71: this value is not 0 for "
+                    "certain\n");
     converted("z80asm", join({mn::DEFS, dec(2), COMMA, dec(3), COMMA, dec(4)}), &said);
     EXPECT_EQ(said, "error: DEFS takes a size and at most the byte to fill it with\n");
     converted("gnu-as", join({mn::DS, dec(2), COMMA, LPAREN, dec(300), RPAREN}), &said);

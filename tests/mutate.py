@@ -359,7 +359,8 @@ FAULTS = [
     ("convert/target.cpp", '    t.assemble = R"(pasmo "$1" "$2")";',
      '    t.assemble = R"(pasmo "$1" "$2")";\n    t.in_to_flags = "(C)";',
      "IN (C) is written as it stands for pasmo, which refuses it"),
-    ("convert/names.cpp", "    if (w.undefined)\n        say_undefined(l, w);\n", "",
+    ("convert/names.cpp", "    if (w.undefined)\n        say_undefined(l, w);\n",
+     "    if (w.undefined && false)\n        say_undefined(l, w);\n",
      "a symbol that no line of the run defines is not named"),
     ("convert/facts.cpp", "            facts[i].complete = !t.missing;",
      "            facts[i].complete = true;",
@@ -371,6 +372,10 @@ FAULTS = [
      "bin names a symbol of another file of its run as defined nowhere"),
     ("convert/line_writer.cpp", "labelled && !is_after_end(*l.symbols.facts, l.number) &&",
      "labelled &&", "a label defined again after END is named"),
+    ("convert/statement.cpp", "run_range(l, tree, tree.root, items, &v) && v.lo == 0 && v.hi == 0;",
+     "run_range(l, tree, tree.root, items, &v);", "OUT (C) of a value other than 0 is written"),
+    ("convert/statement.cpp", "    return out_value && append_out_zero(l, mnemonic, operands, out);",
+     "    return false;", "OUT (C),n is written as it stands, which z80asm refuses but for 0"),
 ]
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
