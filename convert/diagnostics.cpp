@@ -4,6 +4,11 @@
 
 void keep_message(line &l, diagnostic_kind kind, std::size_t from) {
     line_messages &m = l.messages;
+    /* No assembler reads a line after END: what it cannot write stops none of them. */
+    if (kind == diagnostic_kind::error && is_after_end(*l.symbols.facts, l.number)) {
+        kind = diagnostic_kind::warning;
+        m.text += "; the line stands after END, which no assembler reads past";
+    }
     const message_record written{l.number, kind, from, m.text.size};
     for (std::size_t i = l.first_message; i < m.records.size(); ++i)
         if (text_of(m, m.records[i]) == text_of(m, written)) {

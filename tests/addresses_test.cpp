@@ -213,9 +213,13 @@ TEST(Addresses, WhatEachTargetGetsWhereTheRunsAddressesDecide) {
     again_after_end.label(L1, {mn::NOP})
         .line({mn::END})
         .label(L1, {mn::NOP})
+        .line({mn::DB, dec(300)})
         .end_of_lines()
         .symbol("L1");
-    const char again_after_end_source[] = "L1:\tNOP\t\n\tEND\t\nL1:\tNOP\t\n";
+    const char again_after_end_source[] = "L1:\tNOP\t\n\tEND\t\nL1:\tNOP\t\n\tDB\t300\n";
+    const char again_after_end_said[] =
+        "MAIN.asm:4: warning: 300 does not fit in a byte: write a value from -128 to 255; the line "
+        "stands after END, which no assembler reads past\n";
     const char undefined_said[] =
         "MAIN.asm:1: warning: L2 is defined by no line of the run, so that the assembler will not "
         "find it\nMAIN.asm:3: warning: L1 is defined by no line of the run, so that the assembler "
@@ -230,11 +234,11 @@ TEST(Addresses, WhatEachTargetGetsWhereTheRunsAddressesDecide) {
          {{"pasmo", "\tDW\tL2\n\t; GLOBAL L2\n\tEND\tL1\nL1:\tNOP\t\n", undefined_said},
           {"z80asm", "\tDW\tL2\n\t; GLOBAL L2\n\tEND\tL1\nL1:\tNOP\t\n", undefined_said},
           {"gnu-as", "\tDW\tL2\n\tGLOBAL\tL2\n\tEND\tL1\nL1:\tNOP\t\n", undefined_said}}},
-        {"a label defined again after END",
+        {"a label defined again after END, and a byte past a byte",
          {again_after_end.file()},
-         {{"pasmo", again_after_end_source, ""},
-          {"z80asm", again_after_end_source, ""},
-          {"gnu-as", again_after_end_source, ""}}},
+         {{"pasmo", again_after_end_source, again_after_end_said},
+          {"z80asm", again_after_end_source, again_after_end_said},
+          {"gnu-as", again_after_end_source, again_after_end_said}}},
         {"symbols of a file outside the run, which may define them",
          {outside.file()},
          {{"pasmo", outside_source, outside_said},
