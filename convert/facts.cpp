@@ -167,7 +167,8 @@ record_fact fact_of_record(const assembled_record &rec, std::size_t order, bool 
         FACT_IN_RUN | (rec.address_known ? FACT_ADDRESS_KNOWN : 0) |
         (rec.value_known ? FACT_VALUE_KNOWN : 0) | (bytes_before ? FACT_BYTES_BEFORE : 0) |
         (narrow ? 0 : FACT_WIDE_ADDRESS) |
-        (rec.error == assembly_error::no_such_instruction ? FACT_NO_INSTRUCTION : 0);
+        (rec.error == assembly_error::no_such_instruction ? FACT_NO_INSTRUCTION : 0) |
+        (rec.error == assembly_error::defined_twice ? FACT_DEFINED_TWICE : 0);
     return record_fact{(static_cast<std::uint64_t>(rec.value) & 0xFFFF) |
                        std::uint64_t{flags} << FACT_FLAGS_AT |
                        static_cast<std::uint64_t>(order) << FACT_ORDER_AT |

@@ -31,7 +31,7 @@ constexpr run_place NEVER_DEFINED = 0xFFFFFFFF;
 /*
  * What a record's facts are kept as, in one word, for a file of millions of
  * lines has facts for each: the value of an EQU, an ORG or a DS in 16 bits,
- * the flags in 6, the place in 17 and $ on its line in the 25 left.  An
+ * the flags in 7, the place in 17 and $ on its line in the 24 left.  An
  * address past those is kept apart, in the file's wide addresses.
  */
 struct record_fact {
@@ -41,8 +41,8 @@ struct record_fact {
 static_assert(sizeof(record_fact) == 8, "a record's facts stay one word");
 
 constexpr unsigned FACT_FLAGS_AT = 16;
-constexpr unsigned FACT_ORDER_AT = 22;
-constexpr unsigned FACT_ADDRESS_AT = 39;
+constexpr unsigned FACT_ORDER_AT = 23;
+constexpr unsigned FACT_ADDRESS_AT = 40;
 constexpr long NARROW_ADDRESSES = 1L << (64 - FACT_ADDRESS_AT);
 
 constexpr unsigned FACT_IN_RUN = 1; /* not after END, in a file that the run reached */
@@ -51,9 +51,10 @@ constexpr unsigned FACT_VALUE_KNOWN = 4;
 constexpr unsigned FACT_BYTES_BEFORE = 8; /* an earlier record of the run lays down bytes */
 constexpr unsigned FACT_WIDE_ADDRESS = 16;
 constexpr unsigned FACT_NO_INSTRUCTION = 32; /* no Z80 instruction takes the mnemonic's operands */
+constexpr unsigned FACT_DEFINED_TWICE = 64;  /* an earlier record of the run defines its label */
 
 inline unsigned flags_of(const record_fact &f) {
-    return static_cast<unsigned>(f.bits >> FACT_FLAGS_AT) & 0x3F;
+    return static_cast<unsigned>(f.bits >> FACT_FLAGS_AT) & 0x7F;
 }
 
 inline run_place order_of(const record_fact &f) {
@@ -111,6 +112,12 @@ inline const record_fact *kept_fact(const run_facts &facts, std::size_t line) {
 /* Whether the line is of a file of the run, after the END that ends the run, which no one reads. */
 inline bool is_after_end(const run_facts &facts, std::size_t line) {
     return line < facts.records.size() && kept_fact(facts, line) == nullptr;
+}
+
+/* Whether an earlier record of the run, maybe of another file, defines the line's label. */
+inline bool is_defined_twice(const run_facts &facts, std::size_t line) {
+    const record_fact *kept = kept_fact(facts, line);
+    return kept != nullptr && (flags_of(*kept) & FACT_DEFINED_TWICE) != 0;
 }
 
 /* Whether the run's assembly finds that the line is no Z80 instruction. */

@@ -79,6 +79,9 @@ void append_line(line &l, line_text &out) {
     if (again)
         refuse(l, "the label ", text_of(out, start).substr(0, label_end - start),
                " is defined again: line ", static_cast<long long>(first_line), " defined it first");
+    else if (labelled && is_defined_twice(*l.symbols.facts, l.number))
+        refuse(l, "the label ", text_of(out, start).substr(0, label_end - start),
+               " is defined again: another file of the run defined it first");
     /*
      * A line that cannot be written stops the assembler, with the line kept in
      * a comment; its label stays, for the lines that use it, unless it is the

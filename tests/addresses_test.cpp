@@ -220,6 +220,14 @@ TEST(Addresses, WhatEachTargetGetsWhereTheRunsAddressesDecide) {
     const char again_after_end_said[] =
         "MAIN.asm:4: warning: 300 does not fit in a byte: write a value from -128 to 255; the line "
         "stands after END, which no assembler reads past\n";
+    /* L1: EQU 4 in LIB.QM, which MAIN.QM includes before it labels L1. */
+    source_file again_in_another;
+    again_in_another.line({mn::INCLUDE, str("LIB.QM")}).label(L1, {mn::NOP}).end_of_lines();
+    again_in_another.symbol("L1");
+    const char again_in_another_source[] = "\tINCLUDE\t\"LIB.asm\"\nL1:\t.error\t; NOP\t\n";
+    const char again_in_another_said[] =
+        "MAIN.asm:2: error: the label L1 is defined again: another "
+        "file of the run defined it first\n";
     const char undefined_said[] =
         "MAIN.asm:1: warning: L2 is defined by no line of the run, so that the assembler will not "
         "find it\nMAIN.asm:3: warning: L1 is defined by no line of the run, so that the assembler "
@@ -239,6 +247,11 @@ TEST(Addresses, WhatEachTargetGetsWhereTheRunsAddressesDecide) {
          {{"pasmo", again_after_end_source, again_after_end_said},
           {"z80asm", again_after_end_source, again_after_end_said},
           {"gnu-as", again_after_end_source, again_after_end_said}}},
+        {"a label that an included file defined first",
+         {again_in_another.file(), lib_of({mn::EQU, dec(4)}, "L1")},
+         {{"pasmo", again_in_another_source, again_in_another_said},
+          {"z80asm", again_in_another_source, again_in_another_said},
+          {"gnu-as", again_in_another_source, again_in_another_said}}},
         {"symbols of a file outside the run, which may define them",
          {outside.file()},
          {{"pasmo", outside_source, outside_said},

@@ -376,6 +376,8 @@ FAULTS = [
      "if (kind == diagnostic_kind::error && is_after_end(*l.symbols.facts, l.number)) {",
      "if (kind == diagnostic_kind::error && false) {",
      "a line after END that no assembler reads stops the conversion with an error"),
+    ("convert/facts.cpp", "(rec.error == assembly_error::defined_twice ? FACT_DEFINED_TWICE : 0);",
+     "0;", "a label that another file of the run defined first is not named"),
     ("convert/statement.cpp", "run_range(l, tree, tree.root, items, &v) && v.lo == 0 && v.hi == 0;",
      "run_range(l, tree, tree.root, items, &v);", "OUT (C) of a value other than 0 is written"),
     ("convert/statement.cpp", "    return out_value && append_out_zero(l, mnemonic, operands, out);",

@@ -8,8 +8,8 @@ main file of DIR is assembled with `-I DIR` as the README's "A whole disk"
 says, and the code is compared byte for byte with what the program means.
 A finding is
   silent wrong code      other code, and the line where it first differs unnamed;
-  refused, nothing named a program with a certain meaning, no line named,
-                         refused by the assembler;
+  refused, nothing named a program, no line named, refused by the assembler
+                         (one that holds a line without a certain meaning too);
   uncertain line taken   a line without a certain meaning (an ORG that moves
                          back or names a later label, a jump out of reach, a
                          value that does not fit) left unnamed and assembled;
@@ -102,8 +102,11 @@ def findings_of(case, target, status, named, code):
     if errors and code is not None:
         return [(".error assembled", "")]
     if case["meant"] == "named":
-        return [("uncertain line taken", r["tag"]) for r in case["records"]
-                if r["named"] and (r["file"], r["line"]) not in named and code is not None]
+        uncertain = [r for r in case["records"] if r["named"]]
+        if code is None and not named:
+            return [("refused, nothing named", uncertain[0]["tag"])]
+        return [("uncertain line taken", r["tag"]) for r in uncertain
+                if (r["file"], r["line"]) not in named and code is not None]
     meant, skip = meant_for(case, target)
     if code is None:
         return [] if named else [("refused, nothing named", "")]
