@@ -44,19 +44,6 @@ bool known_from_numbers(line &l, token_span items) {
     return parse_expression(items, bindings_of(l.t), &tree) && known_value(l, tree, items, &value);
 }
 
-/* Where the first operand ends: at the first comma outside parentheses, else at the end. */
-std::size_t first_operand_end(token_span operands) {
-    int depth = 0;
-    for (std::size_t i = 0; i < operands.size(); ++i) {
-        const char c =
-            operands[i].kind == token_kind::operator_char ? operator_char(operands[i].code) : 0;
-        depth += c == '(' ? 1 : c == ')' ? -1 : 0;
-        if (c == ',' && depth == 0)
-            return i;
-    }
-    return operands.size();
-}
-
 /* Writes `mnemonic value`, with what the operands say kept for the line's comment. */
 void append_value(line &l, std::string_view mnemonic, std::string_view kept, token_span operands,
                   long value, line_text &out) {
@@ -121,8 +108,12 @@ bool append_by_address(line &l, std::string_view mnemonic, token_span operands, 
     if (l.mnemonic == MN_EQU && !f.value_known && is_labelled(l.image, l.at) && refuse_cycle(l))
         return false;
     /* DS's size stands before its fill, if it has one; EQU and ORG have one operand. */
-    const std::size_t end = first_operand_end(operands);
-    const token_span first(operands.begin(), end);
+    operand_list &parts = l.scratch.operands;
+    split_operands(operands, parts);
+    const std::size_t count = parts.size();
+    const token_span first = parts[0];
+    const bool filled = space && count == 2;
+    const token_span fill = filled ? parts[1] : token_span(operands.begin(), 0);
     if (space && !f.value_known && names_open_symbol(l, first)) {
         if (l.t.space_sized_where_it_stands)
             refuse(l, "the size of ", mnemonic,
@@ -134,10 +125,6 @@ bool append_by_address(line &l, std::string_view mnemonic, token_span operands, 
                    "on it");
         return false;
     }
-    const token_span fill = end < operands.size()
-                                ? token_span(operands.begin() + end + 1, operands.size() - end - 1)
-                                : token_span(operands.begin(), 0);
-    const bool filled = space && end < operands.size() && first_operand_end(fill) == fill.size();
     /* An EQU without a label defines nothing, and is named as such. */
     const bool misread = l.mnemonic == MN_EQU
                              ? l.t.equ_of_later_symbols_misread && is_labelled(l.image, l.at)
@@ -145,7 +132,7 @@ bool append_by_address(line &l, std::string_view mnemonic, token_span operands, 
     const bool fill_refused = filled && l.t.fill_of_later_space_refused && holds_no_number(fill) &&
                               !known_from_numbers(l, first);
     const bool by_value = (misread && names_later_symbol(l, first, false)) || fill_refused;
-    if (!by_value || !f.value_known || (end < operands.size() && !filled))
+    if (!by_value || !f.value_known || (count > 1 && !filled))
         return false;
     append_value(l, mnemonic, "", operands, f.value, out);
     if (filled) {

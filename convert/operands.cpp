@@ -121,24 +121,6 @@ void append_operand(line &l, token_span items, value_field f, line_text &out) {
         append_expression(l, items, f, out);
 }
 
-/* The operands, split at the commas outside parentheses, as runs of the items. */
-void split_operands(token_span items, operand_list &operands) {
-    operands.clear();
-    if (items.empty())
-        return;
-    int depth = 0;
-    std::size_t first = 0;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        char c = items[i].kind == token_kind::operator_char ? operator_char(items[i].code) : 0;
-        depth += c == '(' ? 1 : c == ')' ? -1 : 0;
-        if (c == ',' && depth == 0) {
-            operands.emplace_back(items.begin() + first, i - first);
-            first = i + 1;
-        }
-    }
-    operands.emplace_back(items.begin() + first, items.size() - first);
-}
-
 /*
  * SUB, AND, XOR, OR and CP take one operand, and A before it, XOR A,5, is
  * the same instruction: pasmo and GNU as refuse that form, and z80asm reads
@@ -164,6 +146,23 @@ bool needs_a_before_operand(const line &l, const operand_list &operands) {
 }
 
 } // namespace
+
+void split_operands(token_span items, operand_list &operands) {
+    operands.clear();
+    if (items.empty())
+        return;
+    int depth = 0;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        char c = items[i].kind == token_kind::operator_char ? operator_char(items[i].code) : 0;
+        depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+        if (c == ',' && depth == 0) {
+            operands.emplace_back(items.begin() + first, i - first);
+            first = i + 1;
+        }
+    }
+    operands.emplace_back(items.begin() + first, items.size() - first);
+}
 
 const char INCLUDE_ADVICE[] = "convert the files together with -d DIR";
 

@@ -19,6 +19,9 @@ leaf_writer leaves(line &l);
 /* Tokens that are no expression, written one by one in the target's spelling. */
 void append_as_they_stand(line &l, token_span items, line_text &out);
 
+/* The operands, split at the commas outside parentheses, as runs of the items. */
+void split_operands(token_span items, operand_list &operands);
+
 /*
  * The operands, split at the commas outside parentheses, each written and
  * checked as the statement's operand `first` on: DS's fill alone is its

@@ -78,6 +78,20 @@ bytes lib_of(std::initializer_list<bytes> equ, const char *name) {
     return f.file();
 }
 
+/*
+ * ORG $8000, then SZ: EQU L2-L1 where `sized`, the line of DS, and L1: NOP and
+ * L2: NOP after it: symbols 0, 1 and 2 are L1, L2 and SZ.
+ */
+bytes before_two_labels(bool sized, const bytes &space) {
+    source_file f;
+    f.line({mn::ORG, hex(0x8000)});
+    if (sized)
+        f.label(2, {mn::EQU, sym(1), MINUS, sym(0)});
+    f.line({space}).label(0, {mn::NOP}).label(1, {mn::NOP}).end_of_lines();
+    f.symbol("L1").symbol("L2").symbol("SZ");
+    return f.file();
+}
+
 } // namespace
 
 TEST(Addresses, WhatEachTargetGetsWhereTheRunsAddressesDecide) {
@@ -91,36 +105,13 @@ TEST(Addresses, WhatEachTargetGetsWhereTheRunsAddressesDecide) {
         .end_of_lines()
         .symbol("L1")
         .symbol("L2");
-    source_file filled;
-    filled.line({mn::ORG, hex(0x8000)})
-        .line({mn::DEFS, sym(L2), MINUS, sym(L1), COMMA, hex(0xAA)})
-        .label(L1, {mn::NOP})
-        .label(L2, {mn::NOP})
-        .end_of_lines()
-        .symbol("L1")
-        .symbol("L2");
+    const bytes filled =
+        before_two_labels(false, join({mn::DEFS, sym(L2), MINUS, sym(L1), COMMA, hex(0xAA)}));
     const char filled_source[] =
         "\tORG\t$8000\n\tDEFS\t1,$AA\t; L2-L1,$AA\nL1:\tNOP\t\nL2:\tNOP\t\n";
-    source_file filled_by_labels;
-    filled_by_labels.line({mn::ORG, hex(0x8000)})
-        .label(SZ, {mn::EQU, sym(L2), MINUS, sym(L1)})
-        .line({mn::DS, sym(SZ), COMMA, sym(L2), MINUS, sym(L1)})
-        .label(L1, {mn::NOP})
-        .label(L2, {mn::NOP})
-        .end_of_lines()
-        .symbol("L1")
-        .symbol("L2")
-        .symbol("SZ");
-    source_file equ_of_later;
-    equ_of_later.line({mn::ORG, hex(0x8000)})
-        .label(SZ, {mn::EQU, sym(L2), MINUS, sym(L1)})
-        .line({mn::DS, sym(SZ)})
-        .label(L1, {mn::NOP})
-        .label(L2, {mn::NOP})
-        .end_of_lines()
-        .symbol("L1")
-        .symbol("L2")
-        .symbol("SZ");
+    const bytes filled_by_labels =
+        before_two_labels(true, join({mn::DS, sym(SZ), COMMA, sym(L2), MINUS, sym(L1)}));
+    const bytes equ_of_later = before_two_labels(true, join({mn::DS, sym(SZ)}));
     /* LA: DS LB-LA before LB: any size is its own solution, so it has no one value. */
     source_file no_one_size;
     no_one_size.line({mn::ORG, hex(0x8000)})
@@ -271,12 +262,12 @@ TEST(Addresses, WhatEachTargetGetsWhereTheRunsAddressesDecide) {
           {"gnu-as", "\tORG\t$8000\n\tDS\t1\t; L2-L1\n\tORG\t$9000\nL1:\tNOP\t\nL2:\tNOP\t\n",
            ""}}},
         {"DS of later labels with a fill",
-         {filled.file()},
+         {filled},
          {{"pasmo", filled_source, ""},
           {"z80asm", filled_source, ""},
           {"gnu-as", filled_source, ""}}},
         {"DS of an EQU of later labels with a fill of labels",
-         {filled_by_labels.file()},
+         {filled_by_labels},
          {{"pasmo", "\tORG\t$8000\nSZ:\tEQU\t1\t; L2-L1\n\tDS\tSZ,L2-L1\nL1:\tNOP\t\nL2:\tNOP\t\n",
            ""},
           {"z80asm", "\tORG\t$8000\nSZ:\tEQU\t1\t; L2-L1\n\tDS\tSZ,L2-L1\nL1:\tNOP\t\nL2:\tNOP\t\n",
@@ -285,7 +276,7 @@ TEST(Addresses, WhatEachTargetGetsWhereTheRunsAddressesDecide) {
            "\tORG\t$8000\nSZ:\tEQU\tL2-L1\n\tDS\t1,L2-L1\t; SZ,L2-L1\nL1:\tNOP\t\nL2:\tNOP\t\n",
            ""}}},
         {"DS of an EQU of later labels",
-         {equ_of_later.file()},
+         {equ_of_later},
          {{"pasmo", "\tORG\t$8000\nSZ:\tEQU\t1\t; L2-L1\n\tDS\tSZ\nL1:\tNOP\t\nL2:\tNOP\t\n", ""},
           {"z80asm", "\tORG\t$8000\nSZ:\tEQU\t1\t; L2-L1\n\tDS\tSZ\nL1:\tNOP\t\nL2:\tNOP\t\n", ""},
           {"gnu-as", "\tORG\t$8000\nSZ:\tEQU\tL2-L1\n\tDS\tSZ\nL1:\tNOP\t\nL2:\tNOP\t\n", ""}}},

@@ -342,7 +342,7 @@ FAULTS = [
      "l.mnemonic == MN_DEFS) && operands.size() > 3)",
      "DS of three operands is written as it stands"),
     ("convert/addresses.cpp",
-     "const bool filled = space && end < operands.size() && first_operand_end(fill) == fill.size();",
+     "const bool filled = space && count == 2;",
      "const bool filled = false;",
      "DS of later labels with a fill is written as it stands, which pasmo and z80asm refuse"),
     ("convert/target.cpp", "    t.fill_of_later_space_refused = true;", "",
